@@ -1,0 +1,20 @@
+// ShowNotice on MessageBoxW, so that the Russian texts read right whatever the system's code page.
+#include "app/notices.h"
+
+#include <windows.h>
+
+#include "app/texts.h"
+#include "rtl/text_codec.h"
+
+std::wstring FixedText(std::string_view text) {
+  return rtl::Decode(text, texts::kNoticeCodePage);
+}
+
+std::wstring SystemText(std::string_view text) {
+  return rtl::Decode(text, CP_ACP);
+}
+
+void ShowNotice(const std::wstring& text, NoticeIcon icon) {
+  const UINT iconStyle = icon == NoticeIcon::Warning ? MB_ICONWARNING : MB_ICONINFORMATION;
+  ::MessageBoxW(nullptr, text.c_str(), FixedText(texts::kNoticeCaption).c_str(), MB_OK | iconStyle);
+}

@@ -1,0 +1,10 @@
+#!/bin/sh
+# Runs one Windows program under Wine in the build's throwaway prefix, on the session's virtual display.
+# The session (cmake/wine-session.sh) must have been started for the same folder.
+set -e
+session=${WINE_SESSION_DIR:?WINE_SESSION_DIR names the folder of a started Wine session}
+[ -f "$session/env" ] || { echo "wine-run: no Wine session in $session (run: cmake/wine-session.sh start $session)" >&2; exit 2; }
+. "$session/env"
+export WINEPREFIX DISPLAY
+export WINEDEBUG=${WINEDEBUG:--all}
+exec wine "$@"

@@ -1,0 +1,60 @@
+#!/bin/bash
+# Starts or stops a Wine session for tests: a fresh prefix inside DIR, a persistent wineserver,
+# Wine's background services and an Xvfb display. Usage: wine-session.sh start|stop DIR
+set -euo pipefail
+action=${1:?start or stop}
+dir=$(mkdir -p "${2:?session folder}" && cd "$2" && pwd)
+prefix=$dir/prefix
+
+quiet() { "$@" </dev/null >/dev/null 2>&1; }
+
+pick_display() {
+  local n
+  for n in $(seq 90 189); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then echo "$n"; return; fi
+  done
+  echo "wine-session: no free X display" >&2
+  exit 1
+}
+
+stop() {
+  if [ -f "$dir/env" ]; then
+    # shellcheck disable=SC1091
+    . "$dir/env"
+    WINEPREFIX=$WINEPREFIX quiet wineserver -k || true
+    if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+    rm -f "$dir/env"
+  fi
+}
+
+start() {
+  stop
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  local display
+  display=$(pick_display)
+  # setsid keeps Xvfb out of the caller's process group, so nothing of it holds the caller's pipes.
+  setsid Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp </dev/null >"$dir/xvfb.log" 2>&1 &
+  local xvfb_pid=$!
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+  [ -e "/tmp/.X11-unix/X$display" ] || { echo "wine-session: Xvfb did not start" >&2; exit 1; }
+  cat >"$dir/env" <<ENV
+WINEPREFIX='$prefix'
+DISPLAY=':$display'
+XVFB_PID=$xvfb_pid
+ENV
+  export WINEPREFIX=$prefix DISPLAY=":$display" WINEDEBUG=-all
+  quiet wineserver -p
+  quiet wineboot -i
+  # Without a window manager a windowed process waits 2 s longer at exit unless Wine manages no windows.
+  quiet wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+  # A crash must fail its test, not hang it on a dialog.
+  quiet wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+  quiet wine cmd /c exit
+}
+
+case $action in
+  start) start ;;
+  stop) stop ;;
+  *) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
+esac

@@ -1,0 +1,113 @@
+// ApplyRegistrySettings and the table of keys and values it writes.
+#include "engine_config/registry_settings.h"
+
+#include <windows.h>
+
+#include <array>
+
+#include "app/notices.h"
+#include "app/run_state.h"
+#include "app/texts.h"
+#include "rtl/registry.h"
+
+namespace {
+
+using enum ValueSource;
+
+constexpr std::array kEngineValues = {
+    RegistryValue{"CONFIGFILE01", ConfigFile, {}}, RegistryValue{"DLLPATH", ProgramFolder, {}},
+    RegistryValue{"RESOURCE", Fixed, "0009"},      RegistryValue{"SAVECONFIG", Fixed, "WIN32"},
+    RegistryValue{"USECOUNT", Fixed, "2"},
+};
+
+constexpr std::array kParadoxInitValues = {
+    RegistryValue{"LANGDRIVER", Fixed, "ancyrr"},
+    RegistryValue{"TYPE", Fixed, "FILE"},
+    RegistryValue{"VERSION", Fixed, "4.0"},
+};
+
+constexpr std::array kParadoxTableCreateValues = {
+    RegistryValue{"BLOCK SIZE", Fixed, "2048"},
+    RegistryValue{"FILL FACTOR", Fixed, "95"},
+    RegistryValue{"LEVEL", Fixed, "7"},
+    RegistryValue{"STRICTINTEGRTY", Fixed, "TRUE"},
+};
+
+constexpr std::array kSystemInitValues = {
+    RegistryValue{"AUTO ODBC", Fixed, "FALSE"},
+    RegistryValue{"DATA REPOSITORY", Fixed, ""},
+    RegistryValue{"DEFAULT DRIVER", Fixed, "PARADOX"},
+    RegistryValue{"LANGDRIVER", Fixed, "ancyrr"},
+    RegistryValue{"LOCAL SHARE", Fixed, "FALSE"},
+    RegistryValue{"LOW MEMORY USAGE LIMIT", Fixed, "32"},
+    RegistryValue{"MAXBUFSIZE", Fixed, "2048"},
+    RegistryValue{"MAXFILEHANDLES", Fixed, "48"},
+    RegistryValue{"MEMSIZE", Fixed, "16"},
+    RegistryValue{"MINBUFSIZE", Fixed, "128"},
+    RegistryValue{"MTS POOLING", Fixed, "FALSE"},
+    RegistryValue{"SHAREDMEMLOCATION", Fixed, ""},
+    RegistryValue{"SHAREDMEMSIZE", Fixed, "2048"},
+    RegistryValue{"SQLQRYMODE", Fixed, ""},
+    RegistryValue{"SYSFLAGS", Fixed, "0"},
+    RegistryValue{"VERSION", Fixed, "4.0"},
+};
+
+constexpr std::array kGroups = {
+    RegistryGroup{"Software\\Borland\\Database Engine", kEngineValues},
+    RegistryGroup{"Software\\Borland\\Database Engine\\Settings\\Drivers\\Paradox\\Init", kParadoxInitValues},
+    RegistryGroup{"Software\\Borland\\Database Engine\\Settings\\Drivers\\Paradox\\Table Create",
+                  kParadoxTableCreateValues},
+    RegistryGroup{"Software\\Borland\\Database Engine\\Settings\\System\\Init", kSystemInitValues},
+};
+
+// The engine is a 32-bit program: its settings belong in the 32-bit view of the registry,
+// whichever build of this program writes them.
+constexpr REGSAM kAccess = KEY_ALL_ACCESS | KEY_WOW64_32KEY;
+
+// Tells whether the group's key opened; its values are written when it did.
+bool WriteGroup(rtl::TRegistry& registry, const RegistryGroup& group) {
+  if (!registry.OpenKey(std::string(group.key), true)) return false;
+  for (const RegistryValue& value : group.values) registry.WriteString(std::string(value.name), ValueData(value));
+  registry.CloseKey();
+  return true;
+}
+
+void ShowFinalNotice() {
+  if (SetupFailed) {
+    ShowNotice(FixedText(texts::kRegistryFailed), NoticeIcon::Warning);
+  } else {
+    ShowNotice(FixedText(texts::kSetupDone), NoticeIcon::Information);
+  }
+}
+
+}  // namespace
+
+std::span<const RegistryGroup> RegistryGroups() {
+  return kGroups;
+}
+
+std::string ValueData(const RegistryValue& value) {
+  switch (value.source) {
+    case ConfigFile: return CfgFileName;
+    case ProgramFolder: return AppDir;
+    case Fixed: break;
+  }
+  return std::string(value.data);
+}
+
+void ApplyRegistrySettings() {
+  SetupFailed = false;
+  {
+    rtl::TRegistry registry(kAccess);
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    const auto groups = RegistryGroups();
+    if (WriteGroup(registry, groups.front())) {
+      for (const RegistryGroup& group : groups.subspan(1)) {
+        if (!WriteGroup(registry, group)) SetupFailed = true;
+      }
+    } else {
+      SetupFailed = true;
+    }
+  }
+  ShowFinalNotice();
+}

@@ -1,0 +1,54 @@
+// FormatErrorReport and ReportUnhandledError.
+#include "rtl/error_report.h"
+
+#include <windows.h>
+
+#include "app/texts.h"
+#include "rtl/format.h"
+#include "rtl/text_codec.h"
+
+namespace rtl {
+namespace {
+
+// The module whose code holds address; the program's own file when the address is unknown.
+HMODULE ModuleAt(const void* address) {
+  HMODULE module = nullptr;
+  if (address == nullptr ||
+      !::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCSTR>(address), &module)) {
+    module = ::GetModuleHandleA(nullptr);
+  }
+  return module;
+}
+
+std::string ModuleFileName(HMODULE module) {
+  char path[MAX_PATH + 1] = {};
+  const DWORD length = ::GetModuleFileNameA(module, path, sizeof path);
+  const std::string full(path, length);
+  const auto separator = full.find_last_of("\\/:");
+  return separator == std::string::npos ? full : full.substr(separator + 1);
+}
+
+}  // namespace
+
+std::string FormatErrorReport(const Exception& error) {
+  const void* address = error.RaiseAddress();
+  const HMODULE module = ModuleAt(address);
+  const auto offset =
+      address == nullptr
+          ? 0u
+          : static_cast<unsigned>(reinterpret_cast<UINT_PTR>(address) - reinterpret_cast<UINT_PTR>(module));
+  const std::string& message = error.Message();
+  const char* stop = !message.empty() && message.back() != '.' ? "." : "";
+  return Format(texts::kErrorReportFormat, error.ClassName(), ModuleFileName(module).c_str(), offset, message.c_str(),
+                stop);
+}
+
+int ReportUnhandledError(const Exception& error) {
+  const std::wstring text = Decode(FormatErrorReport(error), CP_ACP);
+  const std::wstring caption = Decode(texts::kErrorReportCaption, CP_ACP);
+  ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  return 1;
+}
+
+}  // namespace rtl

@@ -1,0 +1,80 @@
+// TFileStream: the share modes, transfers and errors of the file stream.
+#include "rtl/file_stream.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "rtl/errors.h"
+
+namespace rtl {
+namespace {
+
+// Large enough that a big file is copied at disk speed, small enough to stay out of the way.
+constexpr std::size_t kCopyBlock = 1 << 20;
+
+HANDLE OpenHandle(const std::string& path, FileMode mode) {
+  if (mode == FileMode::Create) {
+    return ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  }
+  return ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& path, FileMode mode) : handle_(OpenHandle(path, mode)) {
+  if (handle_) return;
+  if (mode == FileMode::Create) Raise<EFCreateError>(path);
+  Raise<EFOpenError>(path);
+}
+
+std::int64_t TFileStream::Size() const {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handle_.Get(), &size)) Raise<EReadError>();
+  return size.QuadPart;
+}
+
+void TFileStream::Seek(std::int64_t offset) {
+  LARGE_INTEGER distance{};
+  distance.QuadPart = offset;
+  if (!::SetFilePointerEx(handle_.Get(), distance, nullptr, FILE_BEGIN)) Raise<EReadError>();
+}
+
+void TFileStream::ReadBuffer(void* buffer, std::size_t count) {
+  auto* bytes = static_cast<char*>(buffer);
+  while (count > 0) {
+    DWORD done = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count, kCopyBlock));
+    if (!::ReadFile(handle_.Get(), bytes, chunk, &done, nullptr) || done == 0) Raise<EReadError>();
+    bytes += done;
+    count -= done;
+  }
+}
+
+void TFileStream::WriteBuffer(const void* buffer, std::size_t count) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  while (count > 0) {
+    DWORD done = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count, kCopyBlock));
+    if (!::WriteFile(handle_.Get(), bytes, chunk, &done, nullptr) || done == 0) Raise<EWriteError>();
+    bytes += done;
+    count -= done;
+  }
+}
+
+void TFileStream::CopyFrom(TFileStream& source, std::int64_t count) {
+  if (count <= 0) return;
+  std::vector<char> block(static_cast<std::size_t>(std::min<std::int64_t>(count, kCopyBlock)));
+  while (count > 0) {
+    const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(count, block.size()));
+    source.ReadBuffer(block.data(), chunk);
+    WriteBuffer(block.data(), chunk);
+    count -= static_cast<std::int64_t>(chunk);
+  }
+}
+
+void TFileStream::Flush() {
+  if (!::FlushFileBuffers(handle_.Get())) Raise<EWriteError>();
+}
+
+}  // namespace rtl

@@ -1,0 +1,35 @@
+// A file stream over a Win32 file handle that raises the stream errors on any failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "rtl/handles.h"
+
+namespace rtl {
+
+enum class FileMode {
+  OpenReadExclusive,  // an existing file, for reading, shared with nobody
+  Create,             // a new or emptied file, for reading and writing, shared with nobody
+};
+
+class TFileStream {
+ public:
+  // Raises EFOpenError or EFCreateError, by mode.
+  TFileStream(const std::string& path, FileMode mode);
+
+  std::int64_t Size() const;                                // EReadError when the size cannot be read
+  void Seek(std::int64_t offset);                           // from the start; EReadError on failure
+  void ReadBuffer(void* buffer, std::size_t count);         // EReadError unless count bytes are read
+  void WriteBuffer(const void* buffer, std::size_t count);  // EWriteError unless all are written
+  // Copies count bytes from source's position; EReadError or EWriteError on a short transfer.
+  void CopyFrom(TFileStream& source, std::int64_t count);
+  // Forces what was written down to the disk; EWriteError on failure.
+  void Flush();
+  void Close() noexcept { handle_.Close(); }
+
+ private:
+  FileHandle handle_;
+};
+
+}  // namespace rtl

@@ -1,0 +1,35 @@
+// TRegistry: one open key at a time under a root key, string values, ERegistryException on a failed write.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "rtl/handles.h"
+
+namespace rtl {
+
+class TRegistry {
+ public:
+  explicit TRegistry(REGSAM access) : access_(access) {}
+
+  void SetRootKey(HKEY root) { root_ = root; }
+  HKEY RootKey() const { return root_; }
+
+  // Opens path below the root key, creating it and its missing parents when canCreate is set.
+  // Any key still open is closed first. Tells whether the key is open.
+  bool OpenKey(const std::string& path, bool canCreate);
+
+  // Writes a REG_SZ value: its characters and one NUL. Raises ERegistryException on failure.
+  void WriteString(const std::string& name, const std::string& value);
+
+  // Closes the open key without forcing it to disk; the destructor does the same.
+  void CloseKey() { current_.Reset(); }
+
+ private:
+  HKEY root_ = HKEY_CURRENT_USER;
+  REGSAM access_;
+  RegKey current_;
+};
+
+}  // namespace rtl
