@@ -1,0 +1,168 @@
+// Fails each system call of the patch in turn and checks that the configuration file is then
+// still there, either as it was or fully patched.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/run_state.h"
+#include "engine_config/cfg_patch.h"
+#include "rtl/errors.h"
+#include "tests/support/import_hook.h"
+#include "tests/support/sample_engine.h"
+#include "tests/support/scratch_dir.h"
+
+using testing_support::ImportHook;
+using testing_support::OriginalOf;
+
+namespace {
+
+struct FaultPlan {
+  bool armed = false;
+  int calls = 0;
+  int failAt = 0;  // 0: fail none, only count
+  std::vector<std::string> seen;
+};
+FaultPlan plan;
+
+struct Hooks {
+  std::unique_ptr<ImportHook> createFile, readFile, writeFile, seek, size, flush, close, move, find;
+};
+Hooks hooks;
+
+bool FailNow(const char* call, DWORD error) {
+  if (!plan.armed) return false;
+  plan.seen.emplace_back(call);
+  if (++plan.calls != plan.failAt) return false;
+  ::SetLastError(error);
+  return true;
+}
+
+HANDLE WINAPI FailingCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                 DWORD disposition, DWORD flags, HANDLE templateFile) {
+  if (FailNow("CreateFileA", ERROR_ACCESS_DENIED)) return INVALID_HANDLE_VALUE;
+  return OriginalOf<decltype(&::CreateFileA)>(*hooks.createFile)(name, access, share, security, disposition, flags,
+                                                                 templateFile);
+}
+
+BOOL WINAPI FailingReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPED overlapped) {
+  if (FailNow("ReadFile", ERROR_READ_FAULT)) return FALSE;
+  return OriginalOf<decltype(&::ReadFile)>(*hooks.readFile)(file, buffer, count, done, overlapped);
+}
+
+BOOL WINAPI FailingWriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPED overlapped) {
+  if (FailNow("WriteFile", ERROR_DISK_FULL)) return FALSE;
+  return OriginalOf<decltype(&::WriteFile)>(*hooks.writeFile)(file, buffer, count, done, overlapped);
+}
+
+BOOL WINAPI FailingSetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER position, DWORD method) {
+  if (FailNow("SetFilePointerEx", ERROR_INVALID_PARAMETER)) return FALSE;
+  return OriginalOf<decltype(&::SetFilePointerEx)>(*hooks.seek)(file, distance, position, method);
+}
+
+BOOL WINAPI FailingGetFileSizeEx(HANDLE file, PLARGE_INTEGER size) {
+  if (FailNow("GetFileSizeEx", ERROR_ACCESS_DENIED)) return FALSE;
+  return OriginalOf<decltype(&::GetFileSizeEx)>(*hooks.size)(file, size);
+}
+
+BOOL WINAPI FailingFlushFileBuffers(HANDLE file) {
+  if (FailNow("FlushFileBuffers", ERROR_DISK_FULL)) return FALSE;
+  return OriginalOf<decltype(&::FlushFileBuffers)>(*hooks.flush)(file);
+}
+
+// A failed close still closes: the system gives the handle up either way.
+BOOL WINAPI FailingCloseHandle(HANDLE handle) {
+  const BOOL closed = OriginalOf<decltype(&::CloseHandle)>(*hooks.close)(handle);
+  return FailNow("CloseHandle", ERROR_INVALID_HANDLE) ? FALSE : closed;
+}
+
+BOOL WINAPI FailingMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+  if (FailNow("MoveFileExA", ERROR_ACCESS_DENIED)) return FALSE;
+  return OriginalOf<decltype(&::MoveFileExA)>(*hooks.move)(from, to, flags);
+}
+
+HANDLE WINAPI FailingFindFirstFileA(LPCSTR name, LPWIN32_FIND_DATAA data) {
+  if (FailNow("FindFirstFileA", ERROR_ACCESS_DENIED)) return INVALID_HANDLE_VALUE;
+  return OriginalOf<decltype(&::FindFirstFileA)>(*hooks.find)(name, data);
+}
+
+template <class Fn>
+std::unique_ptr<ImportHook> Hook(const char* name, Fn replacement) {
+  return std::make_unique<ImportHook>("kernel32.dll", name, reinterpret_cast<void*>(replacement));
+}
+
+class CfgPatchFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hooks.createFile = Hook("CreateFileA", FailingCreateFileA);
+    hooks.readFile = Hook("ReadFile", FailingReadFile);
+    hooks.writeFile = Hook("WriteFile", FailingWriteFile);
+    hooks.seek = Hook("SetFilePointerEx", FailingSetFilePointerEx);
+    hooks.size = Hook("GetFileSizeEx", FailingGetFileSizeEx);
+    hooks.flush = Hook("FlushFileBuffers", FailingFlushFileBuffers);
+    hooks.close = Hook("CloseHandle", FailingCloseHandle);
+    hooks.move = Hook("MoveFileExA", FailingMoveFileExA);
+    hooks.find = Hook("FindFirstFileA", FailingFindFirstFileA);
+    CfgFileName = dir_.PathOf("IDAPI32.cfg");
+  }
+  void TearDown() override { hooks = Hooks{}; }
+
+  // Runs the patch with call number failAt failing; tells the name of the error, if one came.
+  std::string PatchFailingAt(int failAt) {
+    plan = FaultPlan{true, 0, failAt, {}};
+    std::string error;
+    try {
+      PatchCfgValue("NET DIR", kNewValue);
+    } catch (const rtl::Exception& raised) {
+      error = raised.ClassName();
+    }
+    plan.armed = false;
+    return error;
+  }
+
+  static constexpr char kNewValue[] = "C:\\Patched\\Folder\\";
+  testing_support::ScratchDir dir_;
+};
+
+}  // namespace
+
+TEST_F(CfgPatchFaults, EveryFailedCallLeavesTheOldFileOrTheWholeNewOne) {
+  const std::string before = testing_support::MakeConfig("C:\\OLD\\");
+  const std::string patched = testing_support::MakeConfig(kNewValue);
+  dir_.Write("IDAPI32.cfg", before);
+  ASSERT_EQ(PatchFailingAt(0), "");
+  ASSERT_EQ(dir_.Read("IDAPI32.cfg"), patched);
+  const std::vector<std::string> calls = plan.seen;
+  ASSERT_GT(calls.size(), 10u);
+
+  for (int failAt = 1; failAt <= static_cast<int>(calls.size()); ++failAt) {
+    SCOPED_TRACE("failing call " + std::to_string(failAt) + ": " + calls[failAt - 1]);
+    dir_.Write("IDAPI32.cfg", before);
+    const std::string error = PatchFailingAt(failAt);
+    ASSERT_TRUE(dir_.Exists("IDAPI32.cfg"));
+    const std::string after = dir_.Read("IDAPI32.cfg");
+    EXPECT_TRUE(after == before || after == patched) << "error: " << error;
+    if (!error.empty()) {
+      EXPECT_EQ(after, before) << "an error was raised, yet the file changed";
+      EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
+    }
+  }
+}
+
+TEST_F(CfgPatchFaults, APassingLockOnTheReplacementIsWaitedOut) {
+  dir_.Write("IDAPI32.cfg", testing_support::MakeConfig("C:\\OLD\\"));
+  plan = FaultPlan{true, 0, 0, {}};
+  PatchCfgValue("NET DIR", kNewValue);
+  plan.armed = false;
+  int moveCall = 0;
+  for (std::size_t i = 0; i < plan.seen.size(); ++i) {
+    if (plan.seen[i] == "MoveFileExA") moveCall = static_cast<int>(i) + 1;
+  }
+  ASSERT_GT(moveCall, 0);
+  dir_.Write("IDAPI32.cfg", testing_support::MakeConfig("C:\\OLD\\"));
+  EXPECT_EQ(PatchFailingAt(moveCall), "");
+  EXPECT_EQ(dir_.Read("IDAPI32.cfg"), testing_support::MakeConfig(kNewValue));
+}

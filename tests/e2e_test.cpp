@@ -1,0 +1,281 @@
+// The built program run from scratch folders as a user would run it: its message box read back
+// from the screen, its exit status, the configuration file and the registry afterwards.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+
+#include "tests/support/box_answerer.h"
+#include "tests/support/expected.h"
+#include "tests/support/registry_helpers.h"
+#include "tests/support/sample_engine.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/text.h"
+
+using namespace std::string_literals;
+using namespace testing_support;
+
+namespace {
+
+constexpr char kProgram[] = "engine_setup.exe";
+constexpr char kOldValue[] = "C:\\OLDPLACE\\";
+
+class ProgramRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(::CopyFileA((OwnFolder() + kProgram).c_str(), app_.PathOf(kProgram).c_str(), FALSE));
+  }
+
+  RunResult Run(const std::string& arguments = "", const std::string& workingDirectory = "") {
+    std::string line = "\"" + app_.PathOf(kProgram) + "\"";
+    if (!arguments.empty()) line += " " + arguments;
+    RunResult result = RunAndAnswer(line, workingDirectory.empty() ? app_.Path() : workingDirectory);
+    EXPECT_TRUE(result.finished) << "the program did not end";
+    return result;
+  }
+
+  std::string Folder() const { return CodePageToUtf8(app_.Path(), CP_ACP); }
+  std::string Config() const { return app_.Read("IDAPI32.cfg"); }
+
+  void ExpectOneBox(const RunResult& result, const std::string& text, BoxIcon icon) {
+    ASSERT_EQ(result.boxes.size(), 1u);
+    EXPECT_EQ(result.boxes[0].caption, kCaption);
+    EXPECT_EQ(result.boxes[0].text, text);
+    EXPECT_EQ(result.boxes[0].icon, icon);
+    EXPECT_EQ(result.boxes[0].buttons, std::vector<std::string>{"OK"});
+  }
+
+  void ExpectSuccess(const RunResult& result) {
+    EXPECT_EQ(result.exitCode, 0u);
+    ExpectOneBox(result, kSuccessText, BoxIcon::Information);
+    EXPECT_EQ(NetDirValue(Config()), app_.Path());
+    EXPECT_FALSE(app_.Exists("IDAPI32.cfg.new"));
+    ExpectValuesWritten([](const ExpectedValue&) { return true; });
+  }
+
+  template <class Written>
+  void ExpectValuesWritten(Written written) {
+    for (const ExpectedValue& value : kExpectedValues) {
+      SCOPED_TRACE(value.key + " : " + value.name);
+      const auto stored = ReadRegistryValue(value.key, value.name);
+      if (!written(value)) {
+        EXPECT_FALSE(stored.has_value());
+        continue;
+      }
+      ASSERT_TRUE(stored.has_value());
+      EXPECT_EQ(stored->type, static_cast<DWORD>(REG_SZ));
+      const std::string data = value.data == "<cfg>"   ? app_.PathOf("IDAPI32.cfg")
+                               : value.data == "<dir>" ? app_.Path()
+                                                       : value.data;
+      EXPECT_EQ(stored->bytes, data + '\0');
+    }
+  }
+
+  void ExpectNothingWritten() {
+    EXPECT_FALSE(RegistryKeyExists(kEngineKey));
+    EXPECT_FALSE(app_.Exists("IDAPI32.cfg.new"));
+  }
+
+  CleanEngineRegistry clean_;
+  ScratchDir app_;
+};
+
+}  // namespace
+
+TEST_F(ProgramRun, CompleteFolderIsConfigured) {
+  WriteEngineFiles(app_.Path(), {}, kOldValue);
+  const std::string before = Config();
+  const RunResult result = Run();
+  ExpectSuccess(result);
+  EXPECT_EQ(Config(), MakeConfig(app_.Path())) << "only the value may change";
+  EXPECT_EQ(Config().size(), before.size() - std::string(kOldValue).size() + app_.Path().size());
+}
+
+TEST_F(ProgramRun, MissingFilesAreNamedInTableOrderAndNothingIsTouched) {
+  const struct {
+    const char* name;
+    std::vector<std::string> missing;  // in any order
+  } cases[] = {
+      {"one", {"IDPdx32.dll"}},
+      {"several", {"Other.btl", "Charset.cvb", "IDSQL32.dll"}},
+      {"first and last", {"Other.btl", "Bantam.dll"}},
+      {"all nine", kRequiredFiles},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir folder;
+    ASSERT_TRUE(::CopyFileA(app_.PathOf(kProgram).c_str(), folder.PathOf(kProgram).c_str(), FALSE));
+    WriteEngineFiles(folder.Path(), c.missing, kOldValue);
+    std::vector<std::string> named;
+    std::copy_if(kRequiredFiles.begin(), kRequiredFiles.end(), std::back_inserter(named), [&](const std::string& f) {
+      return std::find(c.missing.begin(), c.missing.end(), f) != c.missing.end();
+    });
+    const RunResult result = RunAndAnswer("\"" + folder.PathOf(kProgram) + "\"", folder.Path());
+    EXPECT_EQ(result.exitCode, 0u);
+    ExpectOneBox(result, MissingFilesText(CodePageToUtf8(folder.Path(), CP_ACP), named), BoxIcon::Warning);
+    if (folder.Exists("IDAPI32.cfg")) {
+      EXPECT_EQ(folder.Read("IDAPI32.cfg"), MakeConfig(kOldValue));
+    }
+    EXPECT_FALSE(folder.Exists("IDAPI32.cfg.new"));
+    EXPECT_FALSE(RegistryKeyExists(kEngineKey));
+  }
+}
+
+TEST_F(ProgramRun, DirectoryWithARequiredFilesNameCountsAsMissing) {
+  WriteEngineFiles(app_.Path(), {"IDAPI32.cfg"});
+  app_.MakeDir("IDAPI32.cfg");
+  const RunResult result = Run();
+  EXPECT_EQ(result.exitCode, 0u);
+  ExpectOneBox(result, MissingFilesText(Folder(), {"IDAPI32.cfg"}), BoxIcon::Warning);
+  ExpectNothingWritten();
+}
+
+TEST_F(ProgramRun, FilesDatedOutsideTheDosRangeCountAsMissing) {
+  WriteEngineFiles(app_.Path(), {}, kOldValue);
+  const auto setYear = [&](const char* name, WORD year) {
+    SYSTEMTIME when{};
+    when.wYear = year;
+    when.wMonth = 6;
+    when.wDay = 15;
+    FILETIME time{};
+    ::SystemTimeToFileTime(&when, &time);
+    HANDLE file =
+        ::CreateFileA(app_.PathOf(name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ::SetFileTime(file, nullptr, nullptr, &time);
+    ::CloseHandle(file);
+  };
+  setYear("Charset.cvb", 1979);
+  setYear("IDR20009.dll", 2110);
+  const RunResult result = Run();
+  ExpectOneBox(result, MissingFilesText(Folder(), {"Charset.cvb", "IDR20009.dll"}), BoxIcon::Warning);
+  EXPECT_EQ(Config(), MakeConfig(kOldValue));
+  ExpectNothingWritten();
+}
+
+TEST_F(ProgramRun, HiddenSystemAndReadOnlyEngineFilesArePresent) {
+  WriteEngineFiles(app_.Path(), {}, kOldValue);
+  ::SetFileAttributesA(app_.PathOf("Bantam.dll").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  ::SetFileAttributesA(app_.PathOf("Charset.cvb").c_str(), FILE_ATTRIBUTE_SYSTEM);
+  ::SetFileAttributesA(app_.PathOf("Other.btl").c_str(), FILE_ATTRIBUTE_READONLY);
+  ExpectSuccess(Run());
+}
+
+TEST_F(ProgramRun, ArgumentsChangeNothing) {
+  WriteEngineFiles(app_.Path(), {}, kOldValue);
+  ExpectSuccess(Run("/S --folder=D:\\elsewhere \"IDAPI32.cfg\""));
+}
+
+TEST_F(ProgramRun, TheWorkingDirectoryPlaysNoPart) {
+  ScratchDir elsewhere;
+  WriteEngineFiles(elsewhere.Path(), {}, kOldValue);
+  // The program's folder lacks everything; a complete folder as working directory must not help.
+  const RunResult missing = Run("", elsewhere.Path());
+  ExpectOneBox(missing, MissingFilesText(Folder(), kRequiredFiles), BoxIcon::Warning);
+  EXPECT_EQ(elsewhere.Read("IDAPI32.cfg"), MakeConfig(kOldValue));
+
+  // And a complete program folder works from an empty working directory.
+  ScratchDir empty;
+  WriteEngineFiles(app_.Path(), {}, kOldValue);
+  ExpectSuccess(Run("", empty.Path()));
+  EXPECT_EQ(elsewhere.Read("IDAPI32.cfg"), MakeConfig(kOldValue));
+}
+
+TEST_F(ProgramRun, ConfigurationWithoutTheEntryIsLeftAloneAndTheRegistryStillWritten) {
+  WriteEngineFiles(app_.Path());
+  const std::string other =
+      "\x03\x00LANGDRIVER\0\x01\x00"
+      "ancyrr\0\nNET DIR\0\x01\x00"
+      "C:\\\0"s;
+  app_.Write("IDAPI32.cfg", other);
+  const RunResult result = Run();
+  EXPECT_EQ(result.exitCode, 0u);
+  ExpectOneBox(result, kSuccessText, BoxIcon::Information);
+  EXPECT_EQ(Config(), other);
+  ExpectValuesWritten([](const ExpectedValue&) { return true; });
+}
+
+TEST_F(ProgramRun, ASecondRunGivesTheSameResult) {
+  WriteEngineFiles(app_.Path(), {}, kOldValue);
+  ExpectSuccess(Run());
+  const std::string once = Config();
+  ExpectSuccess(Run());
+  EXPECT_EQ(Config(), once);
+}
+
+TEST_F(ProgramRun, ALaterKeyThatCannotBeCreatedGivesTheWarningAndTheOtherGroups) {
+  WriteEngineFiles(app_.Path(), {}, kOldValue);
+  CreateRegistryKey(kSystemKey, true);  // its non-volatile children cannot be created
+  const RunResult result = Run();
+  EXPECT_EQ(result.exitCode, 0u);
+  ExpectOneBox(result, kRegistryFailedText, BoxIcon::Warning);
+  ExpectValuesWritten([](const ExpectedValue& value) { return value.key != kSystemInitKey; });
+  EXPECT_EQ(NetDirValue(Config()), app_.Path()) << "the patch ran before the registry step";
+}
+
+TEST_F(ProgramRun, AnEngineKeyThatCannotBeCreatedWritesNothing) {
+  WriteEngineFiles(app_.Path(), {}, kOldValue);
+  CreateRegistryKey(kVendorKey, true);
+  const RunResult result = Run();
+  EXPECT_EQ(result.exitCode, 0u);
+  ExpectOneBox(result, kRegistryFailedText, BoxIcon::Warning);
+  EXPECT_FALSE(RegistryKeyExists(kEngineKey));
+}
+
+TEST_F(ProgramRun, ErrorsEndTheRunThroughTheErrorReport) {
+  enum class Fault { HeldForWriting, HeldForReading, TooShort, HeldOpen, CopyCannotBeCreated };
+  const struct {
+    const char* name;
+    Fault fault;
+    std::string pattern;  // of the report's second line
+  } cases[] = {
+      {"held open for writing", Fault::HeldForWriting, "EInOutError .*\nI/O error 32\\."},
+      {"held open for reading", Fault::HeldForReading, "EFOpenError .*\nCannot open file .*IDAPI32\\.cfg\\."},
+      {"too short after the name", Fault::TooShort, "EReadError .*\nStream read error\\."},
+      {"held open, so it cannot be replaced", Fault::HeldOpen,
+       "EFReplaceError .*\nCannot replace file .*IDAPI32\\.cfg with its patched copy \\(system error 5\\)\\."},
+      {"the copy cannot be created", Fault::CopyCannotBeCreated,
+       "EFCreateError .*\nCannot create file .*IDAPI32\\.cfg\\.new\\."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteRegistryTree(kVendorKey);
+    RemoveTree(app_.PathOf("IDAPI32.cfg.new"));
+    WriteEngineFiles(app_.Path(), {}, kOldValue);
+    if (c.fault == Fault::TooShort) app_.Write("IDAPI32.cfg", "\x03\x00NET DIR\0"s);
+    const std::string before = Config();
+    const std::string cfg = app_.PathOf("IDAPI32.cfg");
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    if (c.fault == Fault::HeldForWriting) {
+      holder = ::CreateFileA(cfg.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+    } else if (c.fault == Fault::HeldForReading) {
+      holder = ::CreateFileA(cfg.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    } else if (c.fault == Fault::HeldOpen) {
+      // Reading only attributes, as a file manager might: the file opens exclusively, but
+      // cannot be replaced while the handle lives.
+      holder = ::CreateFileA(cfg.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+    } else if (c.fault == Fault::CopyCannotBeCreated) {
+      app_.MakeDir("IDAPI32.cfg.new");
+    }
+    const RunResult result = Run();
+    if (holder != INVALID_HANDLE_VALUE) ::CloseHandle(holder);
+
+    EXPECT_EQ(result.exitCode, 1u);
+    ASSERT_EQ(result.boxes.size(), 1u);
+    EXPECT_EQ(result.boxes[0].caption, "Application Error");
+    EXPECT_EQ(result.boxes[0].icon, BoxIcon::Error);
+    EXPECT_EQ(result.boxes[0].buttons, std::vector<std::string>{"OK"});
+    const std::regex report("Exception " + c.pattern.substr(0, c.pattern.find(' ')) +
+                            " in module engine_setup\\.exe at [0-9A-F]{8}\\.\n.*");
+    EXPECT_TRUE(std::regex_match(result.boxes[0].text, report)) << result.boxes[0].text;
+    EXPECT_TRUE(std::regex_search(result.boxes[0].text, std::regex(c.pattern.substr(c.pattern.find('\n')))))
+        << result.boxes[0].text;
+    EXPECT_EQ(Config(), before) << "the old file stays in force";
+    EXPECT_FALSE(RegistryKeyExists(kEngineKey)) << "the registry step must not run";
+  }
+}

@@ -1,0 +1,79 @@
+// The error report: its text from a raised error, and the box that shows it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "rtl/error_report.h"
+#include "rtl/errors.h"
+#include "tests/support/box_answerer.h"
+
+using namespace testing_support;
+
+namespace {
+
+template <class E, class... Args>
+E Caught(Args... args) {
+  try {
+    rtl::Raise<E>(args...);
+  } catch (const E& error) {
+    return error;
+  }
+  throw std::logic_error("not raised");
+}
+
+std::string ExpectedOffset(const rtl::Exception& error) {
+  const auto base = reinterpret_cast<UINT_PTR>(::GetModuleHandleA(nullptr));
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X",
+                static_cast<unsigned>(reinterpret_cast<UINT_PTR>(error.RaiseAddress()) - base));
+  return text;
+}
+
+}  // namespace
+
+TEST(ErrorReport, NamesClassModuleOffsetAndMessage) {
+  const auto error = Caught<rtl::EFOpenError>(std::string("C:\\App\\IDAPI32.cfg"));
+  EXPECT_EQ(rtl::FormatErrorReport(error), "Exception EFOpenError in module unit_tests.exe at " +
+                                               ExpectedOffset(error) + ".\nCannot open file C:\\App\\IDAPI32.cfg.");
+}
+
+TEST(ErrorReport, RaiseAddressLiesInTheRaisingCodeOfThisModule) {
+  const auto error = Caught<rtl::EReadError>();
+  const auto base = reinterpret_cast<const BYTE*>(::GetModuleHandleA(nullptr));
+  const auto* nt =
+      reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const auto* address = static_cast<const BYTE*>(error.RaiseAddress());
+  EXPECT_GT(address, base + nt->OptionalHeader.BaseOfCode);
+  EXPECT_LT(address, base + nt->OptionalHeader.SizeOfImage);
+}
+
+TEST(ErrorReport, AddsAFullStopOnlyWhereTheMessageLacksOne) {
+  const struct {
+    std::string message, ending;
+  } cases[] = {{"Stream read error", "\nStream read error."}, {"Ends with one.", "\nEnds with one."}, {"", "\n"}};
+  for (const auto& c : cases) {
+    const std::string report = rtl::FormatErrorReport(rtl::Exception(c.message));
+    ASSERT_GE(report.size(), c.ending.size());
+    EXPECT_EQ(report.substr(report.size() - c.ending.size()), c.ending);
+  }
+}
+
+TEST(ErrorReport, UnknownAddressNamesTheProgramAtOffsetZero) {
+  EXPECT_EQ(rtl::FormatErrorReport(rtl::EWriteError()),
+            "Exception EWriteError in module unit_tests.exe at 00000000.\nStream write error.");
+}
+
+TEST(ErrorReport, IsShownInAnErrorBoxAndGivesExitStatusOne) {
+  BoxAnswerer answerer;
+  const auto error = Caught<rtl::EInOutError>(32u);
+  EXPECT_EQ(rtl::ReportUnhandledError(error), 1);
+  const auto boxes = answerer.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Application Error");
+  EXPECT_EQ(boxes[0].text, rtl::FormatErrorReport(error));
+  EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
+  EXPECT_EQ(boxes[0].buttons, std::vector<std::string>{"OK"});
+}

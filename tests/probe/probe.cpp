@@ -1,0 +1,195 @@
+// Command-line helper for the demo, the screenshots and the benchmarks, run under Wine:
+//   probe run [--screenshot FILE.bmp] [--hold-config] EXE [ARGS...]
+//       runs EXE in its folder, answers its message boxes and prints what they said
+//   probe make-sample FOLDER [MISSING-FILE...]   writes stub engine files and a configuration file
+//   probe make-big-config FILE MIB               a configuration file of MIB MiB with no line end
+//   probe show-netdir FILE                       prints the "NET DIR" value of a configuration file
+//   probe show-registry                          prints the engine's registry values (32-bit view)
+//   probe clear-registry                         deletes the engine's registry keys
+//   probe volatile-key KEY                       creates KEY under HKLM as a volatile key
+//   probe copy FROM TO                           copies a file and prints how long it took
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/box_answerer.h"
+#include "tests/support/expected.h"
+#include "tests/support/registry_helpers.h"
+#include "tests/support/sample_engine.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/text.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::string Quote(const std::string& argument) {
+  return argument.find_first_of(" \t\"") == std::string::npos ? argument : "\"" + argument + "\"";
+}
+
+std::string FolderOfPath(const std::string& path) {
+  char full[MAX_PATH + 1] = {};
+  ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  const std::string text = full;
+  return text.substr(0, text.find_last_of('\\') + 1);
+}
+
+std::string Printable(const std::string& bytes) {
+  std::string out;
+  for (const unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+int Run(std::vector<std::string> args) {
+  std::string screenshot;
+  bool holdConfig = false;
+  while (!args.empty() && args.front().rfind("--", 0) == 0) {
+    const std::string option = args.front();
+    args.erase(args.begin());
+    if (option == "--screenshot" && !args.empty()) {
+      screenshot = args.front();
+      args.erase(args.begin());
+    } else if (option == "--hold-config") {
+      holdConfig = true;
+    }
+  }
+  if (args.empty()) return 2;
+  std::string line;
+  for (const std::string& arg : args) line += (line.empty() ? "" : " ") + Quote(arg);
+  const std::string folder = FolderOfPath(args.front());
+  HANDLE holder = INVALID_HANDLE_VALUE;
+  if (holdConfig) {
+    // Another program writing the configuration file at the same moment.
+    holder = ::CreateFileA((folder + "IDAPI32.cfg").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+  }
+  const RunResult result = RunAndAnswer(line, folder, 60000, [&](HWND box, const MessageBoxInfo&) {
+    if (!screenshot.empty()) SaveWindowBitmap(box, screenshot);
+  });
+  if (holder != INVALID_HANDLE_VALUE) ::CloseHandle(holder);
+  for (const MessageBoxInfo& box : result.boxes) {
+    std::printf("box caption: %s\nbox text: %s\nbox icon: %s\nbox buttons:", box.caption.c_str(), box.text.c_str(),
+                IconName(box.icon));
+    for (const std::string& button : box.buttons) std::printf(" [%s]", button.c_str());
+    std::printf("\n");
+  }
+  if (!result.finished) {
+    std::printf("the program did not end in time\n");
+    return 1;
+  }
+  std::printf("exit status: %lu\nelapsed ms: %.1f\npeak working set bytes: %llu\n", result.exitCode, result.elapsedMs,
+              static_cast<unsigned long long>(result.peakMemory));
+  if (!screenshot.empty() && result.boxes.empty()) {
+    std::printf("no message box appeared to take a picture of\n");
+    return 1;
+  }
+  return 0;
+}
+
+int MakeSample(const std::vector<std::string>& args) {
+  if (args.empty()) return 2;
+  std::string folder = args[0];
+  if (folder.back() != '\\') folder += '\\';
+  WriteEngineFiles(folder, std::vector<std::string>(args.begin() + 1, args.end()));
+  return 0;
+}
+
+int MakeBigConfig(const std::vector<std::string>& args) {
+  if (args.size() != 2) return 2;
+  const std::size_t mib = std::stoul(args[1]);
+  std::string head = MakeConfig("C:\\OLDPLACE\\");
+  head = head.substr(0, head.find('\n'));
+  HANDLE file = ::CreateFileA(args[0].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  DWORD done = 0;
+  ::WriteFile(file, head.data(), static_cast<DWORD>(head.size()), &done, nullptr);
+  const std::string block(1 << 20, 'z');  // no line end anywhere: the whole file is the first line
+  for (std::size_t i = 0; i < mib; ++i)
+    ::WriteFile(file, block.data(), static_cast<DWORD>(block.size()), &done, nullptr);
+  ::CloseHandle(file);
+  return 0;
+}
+
+int ShowNetDir(const std::vector<std::string>& args) {
+  if (args.size() != 1) return 2;
+  std::string head(4096, '\0');
+  HANDLE file = ::CreateFileA(args[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    std::printf("NET DIR: (no file)\n");
+    return 1;
+  }
+  DWORD done = 0;
+  ::ReadFile(file, head.data(), static_cast<DWORD>(head.size()), &done, nullptr);
+  ::CloseHandle(file);
+  head.resize(done);
+  std::printf("NET DIR: %s\n", Printable(NetDirValue(head)).c_str());
+  return 0;
+}
+
+int ShowRegistry() {
+  std::string lastKey;
+  for (const ExpectedValue& value : kExpectedValues) {
+    if (value.key != lastKey) std::printf("[HKEY_LOCAL_MACHINE\\%s]\n", (lastKey = value.key).c_str());
+    const auto stored = ReadRegistryValue(value.key, value.name);
+    if (!stored) {
+      std::printf("  %-24s (not written)\n", value.name.c_str());
+      continue;
+    }
+    std::string data = stored->bytes;
+    if (!data.empty() && data.back() == '\0') data.pop_back();
+    std::printf("  %-24s %s \"%s\"\n", value.name.c_str(), stored->type == REG_SZ ? "REG_SZ" : "other",
+                CodePageToUtf8(data, CP_ACP).c_str());
+  }
+  return 0;
+}
+
+int Copy(const std::vector<std::string>& args) {
+  if (args.size() != 2) return 2;
+  LARGE_INTEGER frequency{}, start{}, end{};
+  ::QueryPerformanceFrequency(&frequency);
+  ::QueryPerformanceCounter(&start);
+  const BOOL copied = ::CopyFileA(args[0].c_str(), args[1].c_str(), FALSE);
+  ::QueryPerformanceCounter(&end);
+  std::printf("copy ms: %.1f\n",
+              1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
+  return copied ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::fprintf(stderr, "usage: see the comment at the top of probe.cpp\n");
+    return 2;
+  }
+  const std::string command = args.front();
+  args.erase(args.begin());
+  int status = 2;
+  if (command == "run") status = Run(args);
+  if (command == "make-sample") status = MakeSample(args);
+  if (command == "make-big-config") status = MakeBigConfig(args);
+  if (command == "show-netdir") status = ShowNetDir(args);
+  if (command == "show-registry") status = ShowRegistry();
+  if (command == "clear-registry") {
+    DeleteRegistryTree(kVendorKey);
+    status = 0;
+  }
+  if (command == "volatile-key" && args.size() == 1) {
+    CreateRegistryKey(args[0], true);
+    status = 0;
+  }
+  if (command == "copy") status = Copy(args);
+  std::fflush(stdout);
+  return status;
+}

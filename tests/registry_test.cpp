@@ -1,0 +1,219 @@
+// The registry class and ApplyRegistrySettings against the real registry of the Wine prefix.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/run_state.h"
+#include "engine_config/registry_settings.h"
+#include "rtl/errors.h"
+#include "rtl/registry.h"
+#include "tests/support/box_answerer.h"
+#include "tests/support/expected.h"
+#include "tests/support/import_hook.h"
+#include "tests/support/registry_helpers.h"
+
+using namespace std::string_literals;
+using namespace testing_support;
+
+namespace {
+
+constexpr REGSAM kAccess = KEY_ALL_ACCESS | KEY_WOW64_32KEY;
+constexpr char kScratchKey[] = "Software\\Borland\\Scratch\\Deeper\\Still";
+
+std::string Expanded(const std::string& data) {
+  if (data == "<cfg>") return CfgFileName;
+  if (data == "<dir>") return AppDir;
+  return data;
+}
+
+void ExpectAllValuesWritten() {
+  for (const ExpectedValue& value : kExpectedValues) {
+    SCOPED_TRACE(value.key + " : " + value.name);
+    const auto stored = ReadRegistryValue(value.key, value.name);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(stored->bytes, Expanded(value.data) + '\0');
+  }
+}
+
+class Registry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AppDir = "C:\\Program Folder\\";
+    CfgFileName = AppDir + "IDAPI32.cfg";
+  }
+
+  // Runs ApplyRegistrySettings, answering its notice; gives the notices it showed.
+  std::vector<MessageBoxInfo> Apply() {
+    BoxAnswerer answerer;
+    ApplyRegistrySettings();
+    return answerer.Boxes();
+  }
+
+  CleanEngineRegistry clean_;
+};
+
+}  // namespace
+
+TEST_F(Registry, OpenKeyCreatesEveryMissingKeyOnTheWay) {
+  rtl::TRegistry registry(kAccess);
+  registry.SetRootKey(HKEY_LOCAL_MACHINE);
+  EXPECT_FALSE(registry.OpenKey(kScratchKey, false));
+  EXPECT_TRUE(registry.OpenKey(kScratchKey, true));
+  registry.CloseKey();
+  EXPECT_TRUE(RegistryKeyExists(kScratchKey));
+  EXPECT_TRUE(registry.OpenKey(kScratchKey, false)) << "an existing key opens too";
+}
+
+TEST_F(Registry, WriteStringStoresTheCharactersAndOneNul) {
+  rtl::TRegistry registry(kAccess);
+  registry.SetRootKey(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(registry.OpenKey(kScratchKey, true));
+  registry.WriteString("empty", "");
+  registry.WriteString("text", "C:\\App\\");
+  registry.CloseKey();
+  EXPECT_EQ(ReadRegistryValue(kScratchKey, "empty")->bytes, "\0"s);
+  EXPECT_EQ(ReadRegistryValue(kScratchKey, "text")->bytes, "C:\\App\\\0"s);
+  EXPECT_EQ(ReadRegistryValue(kScratchKey, "text")->type, static_cast<DWORD>(REG_SZ));
+}
+
+TEST_F(Registry, KeyUnderAVolatileKeyCannotBeOpened) {
+  CreateRegistryKey("Software\\Borland\\Volatile", true);
+  rtl::TRegistry registry(kAccess);
+  registry.SetRootKey(HKEY_LOCAL_MACHINE);
+  EXPECT_FALSE(registry.OpenKey("Software\\Borland\\Volatile\\Child", true));
+}
+
+TEST_F(Registry, WriteToADeletedKeyRaisesWithTheValueName) {
+  rtl::TRegistry registry(kAccess);
+  registry.SetRootKey(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(registry.OpenKey(kScratchKey, true));
+  DeleteRegistryTree(kScratchKey);
+  try {
+    registry.WriteString("MAXBUFSIZE", "2048");
+    ADD_FAILURE() << "no error raised";
+  } catch (const rtl::ERegistryException& error) {
+    EXPECT_STREQ(error.ClassName(), "ERegistryException");
+    EXPECT_EQ(error.Message(), "Failed to set data for 'MAXBUFSIZE'");
+  }
+}
+
+TEST_F(Registry, WritesEveryValueWithExactTypeAndBytes) {
+  const auto boxes = Apply();
+  ExpectAllValuesWritten();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, kCaption);
+  EXPECT_EQ(boxes[0].text, kSuccessText);
+  EXPECT_EQ(boxes[0].icon, BoxIcon::Information);
+  EXPECT_FALSE(SetupFailed);
+}
+
+TEST_F(Registry, ExistingValuesAreOverwrittenAndOthersLeftAlone) {
+  SetRegistryString(kSystemInitKey, "MAXBUFSIZE", "999999");
+  SetRegistryString(kSystemInitKey, "SOMETHING ELSE", "kept");
+  SetRegistryString(kEngineKey, "CONFIGFILE02", "D:\\other.cfg");
+  Apply();
+  ExpectAllValuesWritten();
+  EXPECT_EQ(ReadRegistryValue(kSystemInitKey, "SOMETHING ELSE")->bytes, "kept\0"s);
+  EXPECT_EQ(ReadRegistryValue(kEngineKey, "CONFIGFILE02")->bytes, "D:\\other.cfg\0"s);
+}
+
+TEST_F(Registry, ASecondRunWritesTheSameAndSaysTheSame) {
+  const auto first = Apply();
+  const auto second = Apply();
+  ExpectAllValuesWritten();
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].text, kSuccessText);
+}
+
+// Seen from a 64-bit reader, the 32-bit view is the Wow6432Node branch.
+TEST_F(Registry, SettingsLandInThe32BitViewWhereTheEngineReadsThem) {
+  DeleteRegistryTree(kVendorKey, KEY_WOW64_64KEY);  // Wine's default registry has a few engine keys there
+  Apply();
+  for (const ExpectedValue& value : kExpectedValues) {
+    SCOPED_TRACE(value.key + " : " + value.name);
+    const std::string redirected = "Software\\Wow6432Node" + value.key.substr(std::string("Software").size());
+    EXPECT_TRUE(ReadRegistryValue(redirected, value.name, KEY_WOW64_64KEY).has_value());
+  }
+  EXPECT_FALSE(RegistryKeyExists(kVendorKey, KEY_WOW64_64KEY)) << "nothing may land in the 64-bit view";
+}
+
+TEST_F(Registry, EngineKeyThatCannotBeOpenedSkipsEverything) {
+  CreateRegistryKey(kVendorKey, true);
+  const auto boxes = Apply();
+  EXPECT_TRUE(SetupFailed);
+  EXPECT_FALSE(RegistryKeyExists(kEngineKey));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kRegistryFailedText);
+  EXPECT_EQ(boxes[0].icon, BoxIcon::Warning);
+}
+
+TEST_F(Registry, ALaterKeyThatCannotBeOpenedSkipsOnlyItsGroup) {
+  CreateRegistryKey(kEngineKey, false);
+  CreateRegistryKey(kSystemKey, true);
+  SetupFailed = true;  // left over from the file check: the step starts afresh
+  const auto boxes = Apply();
+  EXPECT_TRUE(SetupFailed);
+  for (const ExpectedValue& value : kExpectedValues) {
+    SCOPED_TRACE(value.name);
+    EXPECT_EQ(ReadRegistryValue(value.key, value.name).has_value(), value.key != kSystemInitKey);
+  }
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kRegistryFailedText);
+  EXPECT_EQ(boxes[0].icon, BoxIcon::Warning);
+}
+
+TEST_F(Registry, SetupFailedLeftFromEarlierIsClearedOnSuccess) {
+  SetupFailed = true;
+  const auto boxes = Apply();
+  EXPECT_FALSE(SetupFailed);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].icon, BoxIcon::Information);
+}
+
+namespace {
+
+// Deletes the system key just before its second value is written, so that the write fails for real.
+std::unique_ptr<ImportHook> setValueHook;
+int setValueCalls = 0;
+
+LONG WINAPI DeletingRegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
+  if (++setValueCalls == 14) DeleteRegistryTree(kSystemInitKey);
+  return OriginalOf<decltype(&::RegSetValueExA)>(*setValueHook)(key, name, reserved, type, data, size);
+}
+
+}  // namespace
+
+TEST_F(Registry, AValueThatCannotBeWrittenEndsTheStepWithoutANotice) {
+  setValueCalls = 0;
+  setValueHook =
+      std::make_unique<ImportHook>("advapi32.dll", "RegSetValueExA", reinterpret_cast<void*>(DeletingRegSetValueExA));
+  std::vector<MessageBoxInfo> boxes;
+  try {
+    BoxAnswerer answerer;
+    try {
+      ApplyRegistrySettings();
+      ADD_FAILURE() << "no error raised";
+    } catch (const rtl::ERegistryException& error) {
+      EXPECT_EQ(error.Message(), "Failed to set data for 'DATA REPOSITORY'");
+    }
+    ::Sleep(300);  // time enough for a notice to show, if one wrongly came
+    boxes = answerer.Boxes();
+  } catch (...) {
+    setValueHook.reset();
+    throw;
+  }
+  setValueHook.reset();
+  EXPECT_TRUE(boxes.empty());
+  for (const ExpectedValue& value : kExpectedValues) {
+    if (value.key == kSystemInitKey) continue;
+    SCOPED_TRACE(value.name);
+    EXPECT_TRUE(ReadRegistryValue(value.key, value.name).has_value()) << "values written before stay written";
+  }
+  rtl::TRegistry registry(kAccess);
+  registry.SetRootKey(HKEY_LOCAL_MACHINE);
+  EXPECT_TRUE(registry.OpenKey(kEngineKey, false)) << "the registry is usable afterwards";
+}

@@ -1,0 +1,38 @@
+// The folder taken from the program's path, and the order of the required-file check.
+#include <gtest/gtest.h>
+
+#include "app/run_sequence.h"
+#include "app/run_state.h"
+#include "tests/support/sample_engine.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/text.h"
+
+TEST(FolderOf, KeepsEverythingUpToTheLastSeparator) {
+  EXPECT_EQ(FolderOf("C:\\App\\setup.exe"), "C:\\App\\");
+  EXPECT_EQ(FolderOf("C:\\A.b\\c d\\setup.exe"), "C:\\A.b\\c d\\");
+  EXPECT_EQ(FolderOf("C:setup.exe"), "C:");
+  EXPECT_EQ(FolderOf("\\\\server\\share\\setup.exe"), "\\\\server\\share\\");
+  EXPECT_EQ(FolderOf("setup.exe"), "");
+}
+
+TEST(CheckRequiredFiles, NamesTheMissingFilesInTableOrder) {
+  testing_support::ScratchDir dir;
+  testing_support::WriteEngineFiles(dir.Path(), {"Other.btl", "Charset.cvb", "IDAPI32.dll"});
+  AppDir = dir.Path();
+  MsgText.clear();
+  SetupFailed = false;
+  CheckRequiredFiles();
+  EXPECT_TRUE(SetupFailed);
+  EXPECT_EQ(testing_support::ToUtf8(MsgText), "Charset.cvb, IDAPI32.dll, Other.btl, ");
+}
+
+TEST(CheckRequiredFiles, AllPresentLeavesTheFlagClear) {
+  testing_support::ScratchDir dir;
+  testing_support::WriteEngineFiles(dir.Path());
+  AppDir = dir.Path();
+  MsgText.clear();
+  SetupFailed = false;
+  CheckRequiredFiles();
+  EXPECT_FALSE(SetupFailed);
+  EXPECT_TRUE(MsgText.empty());
+}

@@ -1,0 +1,69 @@
+// What the program must show and write, stated apart from the program's own tables (UTF-8).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+inline constexpr char kCaption[] = "Настройка BDE";
+inline constexpr char kSuccessText[] = "Настройка движка баз данных выполнена.";
+inline constexpr char kRegistryFailedText[] =
+    "Невозможно записать изменения в системный реестр. Настройка не может быть выполнена.";
+
+// The missing-files notice for a folder (UTF-8) and the names, in the order given.
+inline std::string MissingFilesText(const std::string& folder, const std::vector<std::string>& names) {
+  std::string text = "В папке " + folder + " отсутствуют необходимые системные файлы: ";
+  for (std::size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
+  return text + ". Настройка не может быть выполнена.";
+}
+
+inline const std::vector<std::string> kRequiredFiles = {
+    "Bantam.dll",  "Charset.cvb",  "IDAPI32.cfg", "IDAPI32.dll", "IDBat32.dll",
+    "IDPdx32.dll", "IDR20009.dll", "IDSQL32.dll", "Other.btl",
+};
+
+inline constexpr char kParadoxInitKey[] = "Software\\Borland\\Database Engine\\Settings\\Drivers\\Paradox\\Init";
+inline constexpr char kTableCreateKey[] =
+    "Software\\Borland\\Database Engine\\Settings\\Drivers\\Paradox\\Table Create";
+inline constexpr char kSystemKey[] = "Software\\Borland\\Database Engine\\Settings\\System";
+inline constexpr char kSystemInitKey[] = "Software\\Borland\\Database Engine\\Settings\\System\\Init";
+
+struct ExpectedValue {
+  std::string key;
+  std::string name;
+  std::string data;  // "<cfg>" and "<dir>" stand for the configuration file and the folder
+};
+
+inline const std::vector<ExpectedValue> kExpectedValues = {
+    {"Software\\Borland\\Database Engine", "CONFIGFILE01", "<cfg>"},
+    {"Software\\Borland\\Database Engine", "DLLPATH", "<dir>"},
+    {"Software\\Borland\\Database Engine", "RESOURCE", "0009"},
+    {"Software\\Borland\\Database Engine", "SAVECONFIG", "WIN32"},
+    {"Software\\Borland\\Database Engine", "USECOUNT", "2"},
+    {kParadoxInitKey, "LANGDRIVER", "ancyrr"},
+    {kParadoxInitKey, "TYPE", "FILE"},
+    {kParadoxInitKey, "VERSION", "4.0"},
+    {kTableCreateKey, "BLOCK SIZE", "2048"},
+    {kTableCreateKey, "FILL FACTOR", "95"},
+    {kTableCreateKey, "LEVEL", "7"},
+    {kTableCreateKey, "STRICTINTEGRTY", "TRUE"},
+    {kSystemInitKey, "AUTO ODBC", "FALSE"},
+    {kSystemInitKey, "DATA REPOSITORY", ""},
+    {kSystemInitKey, "DEFAULT DRIVER", "PARADOX"},
+    {kSystemInitKey, "LANGDRIVER", "ancyrr"},
+    {kSystemInitKey, "LOCAL SHARE", "FALSE"},
+    {kSystemInitKey, "LOW MEMORY USAGE LIMIT", "32"},
+    {kSystemInitKey, "MAXBUFSIZE", "2048"},
+    {kSystemInitKey, "MAXFILEHANDLES", "48"},
+    {kSystemInitKey, "MEMSIZE", "16"},
+    {kSystemInitKey, "MINBUFSIZE", "128"},
+    {kSystemInitKey, "MTS POOLING", "FALSE"},
+    {kSystemInitKey, "SHAREDMEMLOCATION", ""},
+    {kSystemInitKey, "SHAREDMEMSIZE", "2048"},
+    {kSystemInitKey, "SQLQRYMODE", ""},
+    {kSystemInitKey, "SYSFLAGS", "0"},
+    {kSystemInitKey, "VERSION", "4.0"},
+};
+
+}  // namespace testing_support

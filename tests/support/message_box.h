@@ -1,0 +1,36 @@
+// Finds another program's (or this one's) message box, reads it back and answers it.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+enum class BoxIcon { None, Warning, Information, Error, Unknown };
+
+const char* IconName(BoxIcon icon);
+
+struct MessageBoxInfo {
+  std::string caption;  // UTF-8
+  std::string text;     // UTF-8
+  BoxIcon icon = BoxIcon::None;
+  std::vector<std::string> buttons;  // button texts, in window order
+};
+
+// The visible dialog-class window of process pid, if it has one.
+HWND FindMessageBox(DWORD pid);
+
+// Reads caption, text, buttons and (by its pixels) the icon; waits up to timeoutMs for the icon
+// to be painted.
+MessageBoxInfo ReadMessageBox(HWND box, DWORD timeoutMs = 3000);
+
+// Presses the box's OK button.
+void PressOk(HWND box);
+
+// Saves the box's pixels as a 24-bit BMP, for screenshots.
+bool SaveWindowBitmap(HWND window, const std::string& path);
+
+}  // namespace testing_support

@@ -1,0 +1,88 @@
+// ScratchDir and the small file helpers the tests share.
+#include "tests/support/scratch_dir.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testing_support {
+
+void WriteFileBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool PathExists(const std::string& path) {
+  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void RemoveTree(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    ::DeleteFileA(path.c_str());
+    return;
+  }
+  WIN32_FIND_DATAA entry{};
+  HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = entry.cFileName;
+      if (name != "." && name != "..") RemoveTree(path + "\\" + name);
+    } while (::FindNextFileA(search, &entry));
+    ::FindClose(search);
+  }
+  ::RemoveDirectoryA(path.c_str());
+}
+
+std::string OwnFolder() {
+  char path[MAX_PATH + 1] = {};
+  const std::string full(path, ::GetModuleFileNameA(nullptr, path, sizeof path));
+  return full.substr(0, full.find_last_of('\\') + 1);
+}
+
+ScratchDir::ScratchDir() {
+  static std::atomic<unsigned> counter{0};
+  char temp[MAX_PATH + 1] = {};
+  ::GetTempPathA(sizeof temp, temp);
+  std::ostringstream name;
+  name << temp << "engine-setup-test-" << ::GetCurrentProcessId() << '-' << ++counter << '-' << ::GetTickCount();
+  path_ = name.str();
+  if (!::CreateDirectoryA(path_.c_str(), nullptr)) throw std::runtime_error("cannot create " + path_);
+  path_ += '\\';
+}
+
+ScratchDir::~ScratchDir() {
+  RemoveTree(path_.substr(0, path_.size() - 1));
+}
+
+void ScratchDir::Write(std::string_view name, std::string_view bytes) const {
+  WriteFileBytes(PathOf(name), bytes);
+}
+
+std::string ScratchDir::Read(std::string_view name) const {
+  return ReadFileBytes(PathOf(name));
+}
+
+bool ScratchDir::Exists(std::string_view name) const {
+  return PathExists(PathOf(name));
+}
+
+void ScratchDir::MakeDir(std::string_view name) const {
+  if (!::CreateDirectoryA(PathOf(name).c_str(), nullptr)) throw std::runtime_error("cannot create " + PathOf(name));
+}
+
+}  // namespace testing_support
