@@ -2,14 +2,15 @@
 //   probe run [--screenshot FILE.bmp] [--hold-config] EXE [ARGS...]
 //       runs EXE in its folder, answers its message boxes and prints what they said
 //   probe make-sample FOLDER [MISSING-FILE...]   writes stub engine files and a configuration file
-//   probe make-big-config FILE MIB               a configuration file of MIB MiB with no line end
+//   probe make-big-config FILE KIB               a configuration file of about KIB KiB, no line end
 //   probe show-netdir FILE                       prints the "NET DIR" value of a configuration file
 //   probe show-registry                          prints the engine's registry values (32-bit view)
 //   probe clear-registry                         deletes the engine's registry keys
 //   probe volatile-key KEY                       creates KEY under HKLM as a volatile key
-//   probe copy FROM TO                           copies a file and prints how long it took
+//   probe copy FROM TO [--flush]                 copies a file (and forces it to disk), prints the time
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -106,16 +107,20 @@ int MakeSample(const std::vector<std::string>& args) {
 
 int MakeBigConfig(const std::vector<std::string>& args) {
   if (args.size() != 2) return 2;
-  const std::size_t mib = std::stoul(args[1]);
+  const std::size_t kib = std::stoul(args[1]);
   std::string head = MakeConfig("C:\\OLDPLACE\\");
   head = head.substr(0, head.find('\n'));
+  const std::size_t fill = kib * 1024 > head.size() ? kib * 1024 - head.size() : 0;
   HANDLE file = ::CreateFileA(args[0].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 1;
   DWORD done = 0;
   ::WriteFile(file, head.data(), static_cast<DWORD>(head.size()), &done, nullptr);
   const std::string block(1 << 20, 'z');  // no line end anywhere: the whole file is the first line
-  for (std::size_t i = 0; i < mib; ++i)
-    ::WriteFile(file, block.data(), static_cast<DWORD>(block.size()), &done, nullptr);
+  for (std::size_t left = fill; left > 0;) {
+    const DWORD chunk = static_cast<DWORD>(std::min(left, block.size()));
+    ::WriteFile(file, block.data(), chunk, &done, nullptr);
+    left -= chunk;
+  }
   ::CloseHandle(file);
   return 0;
 }
@@ -154,11 +159,17 @@ int ShowRegistry() {
 }
 
 int Copy(const std::vector<std::string>& args) {
-  if (args.size() != 2) return 2;
+  if (args.size() < 2) return 2;
+  const bool flush = args.size() > 2 && args[2] == "--flush";
   LARGE_INTEGER frequency{}, start{}, end{};
   ::QueryPerformanceFrequency(&frequency);
   ::QueryPerformanceCounter(&start);
-  const BOOL copied = ::CopyFileA(args[0].c_str(), args[1].c_str(), FALSE);
+  BOOL copied = ::CopyFileA(args[0].c_str(), args[1].c_str(), FALSE);
+  if (copied && flush) {
+    HANDLE target = ::CreateFileA(args[1].c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    copied = target != INVALID_HANDLE_VALUE && ::FlushFileBuffers(target);
+    if (target != INVALID_HANDLE_VALUE) ::CloseHandle(target);
+  }
   ::QueryPerformanceCounter(&end);
   std::printf("copy ms: %.1f\n",
               1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));

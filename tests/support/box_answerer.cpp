@@ -3,6 +3,8 @@
 
 #include <psapi.h>
 
+#include <algorithm>
+
 #include "rtl/handles.h"
 
 namespace testing_support {
@@ -40,7 +42,16 @@ RunResult RunAndAnswer(const std::string& commandLine, const std::string& workin
   const rtl::KernelHandle process(info.hProcess);
   const rtl::KernelHandle thread(info.hThread);
   const DWORD start = ::GetTickCount();
+  // Sampled while the program lives: an ended process no longer reports its figures under Wine.
+  const auto samplePeak = [&] {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (::GetProcessMemoryInfo(process.Get(), &counters, sizeof counters)) {
+      result.peakMemory = std::max<std::uint64_t>(result.peakMemory, counters.PeakWorkingSetSize);
+    }
+  };
   while (::WaitForSingleObject(process.Get(), kPollMs) == WAIT_TIMEOUT) {
+    samplePeak();
     if (::GetTickCount() - start > timeoutMs) {
       ::TerminateProcess(process.Get(), 0xDEAD);
       ::WaitForSingleObject(process.Get(), 5000);
@@ -57,9 +68,6 @@ RunResult RunAndAnswer(const std::string& commandLine, const std::string& workin
   result.elapsedMs = Milliseconds(started, ended);
   result.finished = true;
   ::GetExitCodeProcess(process.Get(), &result.exitCode);
-  PROCESS_MEMORY_COUNTERS counters{};
-  if (::GetProcessMemoryInfo(process.Get(), &counters, sizeof counters))
-    result.peakMemory = counters.PeakWorkingSetSize;
   return result;
 }
 
