@@ -1,5 +1,5 @@
 // Command-line helper for the demo, the screenshots and the benchmarks, run under Wine:
-//   probe run [--screenshot FILE.bmp] [--hold-config] EXE [ARGS...]
+//   probe run [--screenshot FILE.png] [--hold-config] EXE [ARGS...]
 //       runs EXE in its folder, answers its message boxes and prints what they said
 //   probe make-sample FOLDER [MISSING-FILE...]   writes stub engine files and a configuration file
 //   probe make-big-config FILE KIB               a configuration file of about KIB KiB, no line end
@@ -8,6 +8,8 @@
 //   probe clear-registry                         deletes the engine's registry keys
 //   probe volatile-key KEY                       creates KEY under HKLM as a volatile key
 //   probe copy FROM TO [--flush]                 copies a file (and forces it to disk), prints the time
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -75,7 +77,11 @@ int Run(std::vector<std::string> args) {
                            OPEN_EXISTING, 0, nullptr);
   }
   const RunResult result = RunAndAnswer(line, folder, 60000, [&](HWND box, const MessageBoxInfo&) {
-    if (!screenshot.empty()) SaveWindowBitmap(box, screenshot);
+    if (screenshot.empty()) return;
+    // The icon may be on the screen before the text: have everything painted first.
+    ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ::Sleep(300);
+    SaveWindowPng(box, screenshot);
   });
   if (holder != INVALID_HANDLE_VALUE) ::CloseHandle(holder);
   for (const MessageBoxInfo& box : result.boxes) {
@@ -179,6 +185,7 @@ int Copy(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);  // plain LF line ends, for the shell scripts that read them
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     std::fprintf(stderr, "usage: see the comment at the top of probe.cpp\n");

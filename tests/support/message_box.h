@@ -30,7 +30,7 @@ MessageBoxInfo ReadMessageBox(HWND box, DWORD timeoutMs = 3000);
 // Presses the box's OK button.
 void PressOk(HWND box);
 
-// Saves the box's pixels as a 24-bit BMP, for screenshots.
-bool SaveWindowBitmap(HWND window, const std::string& path);
+// Saves the window's pixels, frame included, as a PNG picture.
+bool SaveWindowPng(HWND window, const std::string& path);
 
 }  // namespace testing_support

@@ -1,0 +1,59 @@
+#!/bin/bash
+# Takes pictures of the four message boxes a user can meet, from the real program under Wine:
+# missing files, success, registry failure and the error report. Fails when a box cannot be
+# found or read. Usage: screenshots.sh [OUTPUT-FOLDER] (default docs/screenshots).
+# Runs in the Wine session named by WINE_SESSION_DIR, or in one of its own.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+out=$(mkdir -p "${1:-docs/screenshots}" && cd "${1:-docs/screenshots}" && pwd)
+bin=${BIN_DIR:-$root/build/bin}
+work=$(mktemp -d "$root/build/screenshots.XXXXXX")
+if [ -z "${WINE_SESSION_DIR:-}" ]; then
+  export WINE_SESSION_DIR=$work/session
+  cmake/wine-session.sh start "$WINE_SESSION_DIR"
+  trap 'cmake/wine-session.sh stop "$WINE_SESSION_DIR"; rm -rf "$work"' EXIT
+else
+  trap 'rm -rf "$work"' EXIT
+fi
+probe() { cmake/wine-run.sh "$bin/probe.exe" "$@"; }
+win() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+# The engine folder is C:\Engine\ of the prefix, so that the pictures show a plausible path.
+. "$WINE_SESSION_DIR/env"
+engine=$WINEPREFIX/drive_c/Engine
+
+# shot NAME EXPECTED-ICON [PROBE-RUN-OPTIONS...] : runs the program and saves its box as NAME.png.
+shot() {
+  local name=$1 icon=$2
+  shift 2
+  local report
+  report=$(probe run --screenshot "$(win "$out/$name.png")" "$@" 'C:\Engine\engine_setup.exe')
+  if ! grep -qx "box icon: $icon" <<<"$report" || grep -qx "box text: " <<<"$report"; then
+    echo "screenshots: $name: expected a box with text and the $icon icon, saw:" >&2
+    echo "$report" >&2
+    exit 1
+  fi
+  echo "$out/$name.png"
+}
+
+# fresh_engine [MISSING-FILE...] : a new engine folder with the program and all files but those named.
+fresh_engine() {
+  rm -rf "$engine"
+  mkdir -p "$engine"
+  cp "$bin/engine_setup.exe" "$engine/"
+  probe make-sample 'C:\Engine' "$@"
+  probe clear-registry
+}
+
+fresh_engine IDAPI32.dll Other.btl
+shot missing-files warning
+fresh_engine
+shot success information
+fresh_engine
+probe volatile-key 'Software\Borland'
+shot registry-failure warning
+fresh_engine
+shot error-report error --hold-config
+probe clear-registry
+rm -rf "$engine"
