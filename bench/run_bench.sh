@@ -1,0 +1,46 @@
+#!/bin/bash
+# Times whole successful runs of the program (start until its notice can be closed, and exit)
+# against a no-op GUI program that only shows one message box, in one Wine session and display.
+# Prints the medians, their ratio and the exe's size; judges nothing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+runs=${RUNS:-15}
+scripts/install-deps.sh
+cmake --preset windows-x86 >/dev/null
+cmake --build --preset windows-x86 -j "$(nproc)" >/dev/null
+
+work=$root/build/bench-run
+rm -rf "$work"
+mkdir -p "$work/engine" "$work/noop"
+cmake/wine-session.sh start "$work/session"
+trap 'cmake/wine-session.sh stop "$work/session"' EXIT
+export WINE_SESSION_DIR=$work/session
+probe() { cmake/wine-run.sh build/bin/probe.exe "$@"; }
+win() { printf 'Z:%s' "$1" | tr / '\\'; }
+elapsed() { sed -n 's/^elapsed ms: //p'; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+cp build/bin/engine_setup.exe "$work/engine/"
+cp build/bin/noop_box.exe "$work/noop/"
+probe make-sample "$(win "$work/engine")"
+# The session's first window pays for Wine's font and display set-up.
+probe run "$(win "$work/noop/noop_box.exe")" >/dev/null
+
+program=() noop=()
+for _ in $(seq "$runs"); do
+  report=$(probe run "$(win "$work/engine/engine_setup.exe")")
+  grep -q "box icon: information" <<<"$report" || { echo "a run did not succeed:"; echo "$report"; exit 1; }
+  program+=("$(elapsed <<<"$report")")
+  noop+=("$(probe run "$(win "$work/noop/noop_box.exe")" | elapsed)")
+done
+program_ms=$(printf '%s\n' "${program[@]}" | median)
+noop_ms=$(printf '%s\n' "${noop[@]}" | median)
+size=$(stat -c %s build/bin/engine_setup.exe)
+awk -v p="$program_ms" -v n="$noop_ms" -v runs="$runs" -v size="$size" 'BEGIN {
+  printf "runs of each:                  %d (alternating, medians below)\n", runs
+  printf "whole run of engine_setup.exe: %8.1f ms\n", p
+  printf "no-op GUI program, one box:    %8.1f ms\n", n
+  printf "ratio:                         %8.2f\n", p / n
+  printf "engine_setup.exe size:         %8d bytes (%.0f KiB)\n", size, size / 1024
+}'
