@@ -30,9 +30,13 @@ void RaiseOutOfMemory() {
 
 }  // namespace
 
-int RunProgram() noexcept {
+void HardenProcess() {
   RestrictDllSearch();
   std::set_new_handler(RaiseOutOfMemory);
+}
+
+int RunProgram() noexcept {
+  HardenProcess();
   try {
     RunSetup();
     return 0;

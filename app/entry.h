@@ -1,5 +1,8 @@
 // The program's entry, wrapped so that tests can run it in-process.
 #pragma once
 
+// Keeps DLL loading to the system folder and turns a failed allocation into EOutOfMemory.
+void HardenProcess();
+
 // Hardens the process, runs the setup and reports an error that ends it; gives the exit status.
 int RunProgram() noexcept;

@@ -29,10 +29,11 @@ class ProgramRun : public ::testing::Test {
     ASSERT_TRUE(::CopyFileA((OwnFolder() + kProgram).c_str(), app_.PathOf(kProgram).c_str(), FALSE));
   }
 
-  RunResult Run(const std::string& arguments = "", const std::string& workingDirectory = "") {
+  RunResult Run(const std::string& arguments = "", const std::string& workingDirectory = "",
+                const BoxObserver& observe = {}) {
     std::string line = "\"" + app_.PathOf(kProgram) + "\"";
     if (!arguments.empty()) line += " " + arguments;
-    RunResult result = RunAndAnswer(line, workingDirectory.empty() ? app_.Path() : workingDirectory);
+    RunResult result = RunAndAnswer(line, workingDirectory.empty() ? app_.Path() : workingDirectory, 30000, observe);
     EXPECT_TRUE(result.finished) << "the program did not end";
     return result;
   }
@@ -262,8 +263,17 @@ TEST_F(ProgramRun, ErrorsEndTheRunThroughTheErrorReport) {
     } else if (c.fault == Fault::CopyCannotBeCreated) {
       app_.MakeDir("IDAPI32.cfg.new");
     }
-    const RunResult result = Run();
+    // While the report is on the screen, the program must hold the file no longer.
+    bool releasedBeforeReport = false;
+    const RunResult result = Run("", "", [&](HWND, const MessageBoxInfo&) {
+      HANDLE probe = ::CreateFileA(cfg.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      releasedBeforeReport = probe != INVALID_HANDLE_VALUE;
+      if (releasedBeforeReport) ::CloseHandle(probe);
+    });
     if (holder != INVALID_HANDLE_VALUE) ::CloseHandle(holder);
+    if (c.fault != Fault::HeldForWriting && c.fault != Fault::HeldForReading) {
+      EXPECT_TRUE(releasedBeforeReport) << "clean-up must run before the report is shown";
+    }
 
     EXPECT_EQ(result.exitCode, 1u);
     ASSERT_EQ(result.boxes.size(), 1u);

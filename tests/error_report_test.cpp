@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "app/entry.h"
 
 #include "rtl/error_report.h"
 #include "rtl/errors.h"
@@ -76,4 +79,16 @@ TEST(ErrorReport, IsShownInAnErrorBoxAndGivesExitStatusOne) {
   EXPECT_EQ(boxes[0].text, rtl::FormatErrorReport(error));
   EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
   EXPECT_EQ(boxes[0].buttons, std::vector<std::string>{"OK"});
+}
+
+TEST(ErrorReport, AFailedAllocationIsReportedAsOutOfMemory) {
+  HardenProcess();
+  try {
+    std::vector<char> huge(0x7FFF0000u);  // more than a 32-bit process can have in one piece
+    ADD_FAILURE() << "allocated " << huge.size();
+  } catch (const rtl::EOutOfMemory& error) {
+    const std::string report = rtl::FormatErrorReport(error);
+    EXPECT_EQ(report.substr(0, report.find(" at ")), "Exception EOutOfMemory in module unit_tests.exe");
+    EXPECT_EQ(report.substr(report.find('\n')), "\nOut of memory.");
+  }
 }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "app/run_state.h"
 #include "engine_config/registry_settings.h"
+#include "rtl/error_report.h"
 #include "rtl/errors.h"
 #include "rtl/registry.h"
 #include "tests/support/box_answerer.h"
@@ -185,28 +187,34 @@ LONG WINAPI DeletingRegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD 
   return OriginalOf<decltype(&::RegSetValueExA)>(*setValueHook)(key, name, reserved, type, data, size);
 }
 
+struct DeleteKeyOnFourteenthWrite {
+  DeleteKeyOnFourteenthWrite() {
+    setValueCalls = 0;
+    setValueHook =
+        std::make_unique<ImportHook>("advapi32.dll", "RegSetValueExA", reinterpret_cast<void*>(DeletingRegSetValueExA));
+  }
+  ~DeleteKeyOnFourteenthWrite() { setValueHook.reset(); }
+};
+
 }  // namespace
 
 TEST_F(Registry, AValueThatCannotBeWrittenEndsTheStepWithoutANotice) {
-  setValueCalls = 0;
-  setValueHook =
-      std::make_unique<ImportHook>("advapi32.dll", "RegSetValueExA", reinterpret_cast<void*>(DeletingRegSetValueExA));
   std::vector<MessageBoxInfo> boxes;
-  try {
+  {
+    const DeleteKeyOnFourteenthWrite fault;
     BoxAnswerer answerer;
     try {
       ApplyRegistrySettings();
       ADD_FAILURE() << "no error raised";
     } catch (const rtl::ERegistryException& error) {
-      EXPECT_EQ(error.Message(), "Failed to set data for 'DATA REPOSITORY'");
+      const std::regex report(
+          "Exception ERegistryException in module unit_tests\\.exe at [0-9A-F]{8}\\.\n"
+          "Failed to set data for 'DATA REPOSITORY'\\.");
+      EXPECT_TRUE(std::regex_match(rtl::FormatErrorReport(error), report)) << rtl::FormatErrorReport(error);
     }
     ::Sleep(300);  // time enough for a notice to show, if one wrongly came
     boxes = answerer.Boxes();
-  } catch (...) {
-    setValueHook.reset();
-    throw;
   }
-  setValueHook.reset();
   EXPECT_TRUE(boxes.empty());
   for (const ExpectedValue& value : kExpectedValues) {
     if (value.key == kSystemInitKey) continue;
