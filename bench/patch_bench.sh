@@ -3,21 +3,13 @@
 # file, and the program's peak memory on it against a 1 KiB file. Prints figures; judges nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 big_kib=${BIG_KIB:-262144}
-scripts/install-deps.sh
-cmake --preset windows-x86 >/dev/null
-cmake --build --preset windows-x86 -j "$(nproc)" >/dev/null
-
-work=$root/build/bench-patch
-session=$work/session
+. scripts/wine-lib.sh
+build_tree
+work=$(pwd)/build/bench-patch
 rm -rf "$work"
 mkdir -p "$work/big" "$work/small"
-cmake/wine-session.sh start "$session"
-trap 'cmake/wine-session.sh stop "$session"' EXIT
-export WINE_SESSION_DIR=$session
-probe() { cmake/wine-run.sh build/bin/probe.exe "$@"; }
-win() { printf 'Z:%s' "$1" | tr / '\\'; }
+start_session "$work/session"
 field() { sed -n "s/^$1: //p"; }
 
 for size in big small; do

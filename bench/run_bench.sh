@@ -4,20 +4,13 @@
 # Prints the medians, their ratio and the exe's size; judges nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 runs=${RUNS:-15}
-scripts/install-deps.sh
-cmake --preset windows-x86 >/dev/null
-cmake --build --preset windows-x86 -j "$(nproc)" >/dev/null
-
-work=$root/build/bench-run
+. scripts/wine-lib.sh
+build_tree
+work=$(pwd)/build/bench-run
 rm -rf "$work"
 mkdir -p "$work/engine" "$work/noop"
-cmake/wine-session.sh start "$work/session"
-trap 'cmake/wine-session.sh stop "$work/session"' EXIT
-export WINE_SESSION_DIR=$work/session
-probe() { cmake/wine-run.sh build/bin/probe.exe "$@"; }
-win() { printf 'Z:%s' "$1" | tr / '\\'; }
+start_session "$work/session"
 elapsed() { sed -n 's/^elapsed ms: //p'; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 

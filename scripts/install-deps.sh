@@ -18,4 +18,5 @@ echo "install-deps: installing ${missing[*]}"
 dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# With recommends: Wine draws and reads windows as tested only with its fonts and X libraries.
+apt-get install -y -qq "${missing[@]}" >/dev/null

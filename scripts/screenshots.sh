@@ -5,19 +5,10 @@
 # Runs in the Wine session named by WINE_SESSION_DIR, or in one of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 out=$(mkdir -p "${1:-docs/screenshots}" && cd "${1:-docs/screenshots}" && pwd)
-bin=${BIN_DIR:-$root/build/bin}
-work=$(mktemp -d "$root/build/screenshots.XXXXXX")
-if [ -z "${WINE_SESSION_DIR:-}" ]; then
-  export WINE_SESSION_DIR=$work/session
-  cmake/wine-session.sh start "$WINE_SESSION_DIR"
-  trap 'cmake/wine-session.sh stop "$WINE_SESSION_DIR"; rm -rf "$work"' EXIT
-else
-  trap 'rm -rf "$work"' EXIT
-fi
-probe() { cmake/wine-run.sh "$bin/probe.exe" "$@"; }
-win() { printf 'Z:%s' "$1" | tr / '\\'; }
+bin=${BIN_DIR:-build/bin}
+. scripts/wine-lib.sh
+[ -n "${WINE_SESSION_DIR:-}" ] || start_session "$(pwd)/build/screenshots-session"
 
 # The engine folder is C:\Engine\ of the prefix, so that the pictures show a plausible path.
 . "$WINE_SESSION_DIR/env"
