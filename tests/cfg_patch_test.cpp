@@ -9,6 +9,7 @@
 #include "app/run_state.h"
 #include "engine_config/cfg_patch.h"
 #include "rtl/errors.h"
+#include "tests/support/file_holder.h"
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
 
@@ -198,21 +199,18 @@ TEST_F(CfgPatch, PatchingTwiceGivesTheSameFileAsOnce) {
 
 TEST_F(CfgPatch, FileHeldOpenForWritingByAnotherHandle) {
   WriteConfig(MakeConfig("OLD"));
-  HANDLE holder = ::CreateFileA(CfgFileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const testing_support::FileHolder holder(CfgFileName, testing_support::HoldMode::Writing);
+  ASSERT_TRUE(holder.Holds());
   ExpectPatchRaises<rtl::EInOutError>("I/O error 32");
   EXPECT_FALSE(TempLeft());
-  ::CloseHandle(holder);
 }
 
 TEST_F(CfgPatch, FileHeldOpenForReadingWithReadSharing) {
   WriteConfig(MakeConfig("OLD"));
-  HANDLE holder = ::CreateFileA(CfgFileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const testing_support::FileHolder holder(CfgFileName, testing_support::HoldMode::Reading);
+  ASSERT_TRUE(holder.Holds());
   ExpectPatchRaises<rtl::EFOpenError>("Cannot open file " + CfgFileName);
   EXPECT_FALSE(TempLeft());
-  ::CloseHandle(holder);
 }
 
 TEST_F(CfgPatch, TemporaryFileThatCannotBeCreated) {
@@ -223,22 +221,18 @@ TEST_F(CfgPatch, TemporaryFileThatCannotBeCreated) {
 
 // A handle that reads only the file's attributes (as a file manager or an indexer keeps one)
 // lets the file be opened exclusively, but the file cannot be replaced while it is open.
-HANDLE HoldAttributesOnly(const std::string& path) {
-  return ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, 0, nullptr);
-}
-
 TEST_F(CfgPatch, ConfigurationFileThatCannotBeReplaced) {
   WriteConfig(MakeConfig("OLD"));
-  HANDLE holder = HoldAttributesOnly(CfgFileName);
-  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  try {
-    PatchCfgValue(kName, kNewValue);
-    ADD_FAILURE() << "no error raised";
-  } catch (const rtl::EFReplaceError& error) {
-    EXPECT_NE(error.Message().find(CfgFileName), std::string::npos) << error.Message();
+  {
+    const testing_support::FileHolder holder(CfgFileName, testing_support::HoldMode::AttributesOnly);
+    ASSERT_TRUE(holder.Holds());
+    try {
+      PatchCfgValue(kName, kNewValue);
+      ADD_FAILURE() << "no error raised";
+    } catch (const rtl::EFReplaceError& error) {
+      EXPECT_NE(error.Message().find(CfgFileName), std::string::npos) << error.Message();
+    }
   }
-  ::CloseHandle(holder);
   EXPECT_EQ(Config(), MakeConfig("OLD"));
   EXPECT_FALSE(TempLeft());
 }

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <regex>
 #include <string>
 
 #include "tests/support/box_answerer.h"
 #include "tests/support/expected.h"
+#include "tests/support/file_holder.h"
 #include "tests/support/registry_helpers.h"
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
@@ -249,17 +251,15 @@ TEST_F(ProgramRun, ErrorsEndTheRunThroughTheErrorReport) {
     if (c.fault == Fault::TooShort) app_.Write("IDAPI32.cfg", "\x03\x00NET DIR\0"s);
     const std::string before = Config();
     const std::string cfg = app_.PathOf("IDAPI32.cfg");
-    HANDLE holder = INVALID_HANDLE_VALUE;
+    std::optional<FileHolder> holder;
     if (c.fault == Fault::HeldForWriting) {
-      holder = ::CreateFileA(cfg.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                             nullptr);
+      holder.emplace(cfg, HoldMode::Writing);
     } else if (c.fault == Fault::HeldForReading) {
-      holder = ::CreateFileA(cfg.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      holder.emplace(cfg, HoldMode::Reading);
     } else if (c.fault == Fault::HeldOpen) {
       // Reading only attributes, as a file manager might: the file opens exclusively, but
       // cannot be replaced while the handle lives.
-      holder = ::CreateFileA(cfg.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
+      holder.emplace(cfg, HoldMode::AttributesOnly);
     } else if (c.fault == Fault::CopyCannotBeCreated) {
       app_.MakeDir("IDAPI32.cfg.new");
     }
@@ -270,7 +270,7 @@ TEST_F(ProgramRun, ErrorsEndTheRunThroughTheErrorReport) {
       releasedBeforeReport = probe != INVALID_HANDLE_VALUE;
       if (releasedBeforeReport) ::CloseHandle(probe);
     });
-    if (holder != INVALID_HANDLE_VALUE) ::CloseHandle(holder);
+    holder.reset();
     if (c.fault != Fault::HeldForWriting && c.fault != Fault::HeldForReading) {
       EXPECT_TRUE(releasedBeforeReport) << "clean-up must run before the report is shown";
     }

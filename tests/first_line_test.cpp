@@ -7,6 +7,7 @@
 
 #include "engine_config/first_line_search.h"
 #include "rtl/errors.h"
+#include "tests/support/file_holder.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace std::string_literals;
@@ -99,9 +100,8 @@ TEST(PosInFirstLine, FileHeldOpenForWritingGivesIoError32) {
   ScratchDir dir;
   dir.Write("held.cfg", "NET DIR");
   const std::string path = dir.PathOf("held.cfg");
-  HANDLE holder = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                0, nullptr);
-  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const testing_support::FileHolder holder(path, testing_support::HoldMode::Writing);
+  ASSERT_TRUE(holder.Holds());
   try {
     PosInFirstLine(path, "NET DIR", 0);
     ADD_FAILURE() << "no error raised";
@@ -109,17 +109,15 @@ TEST(PosInFirstLine, FileHeldOpenForWritingGivesIoError32) {
     EXPECT_STREQ(error.ClassName(), "EInOutError");
     EXPECT_EQ(error.Message(), "I/O error 32");
   }
-  ::CloseHandle(holder);
 }
 
 TEST(PosInFirstLine, FileHeldOpenForReadingWithReadSharingCanStillBeSearched) {
   ScratchDir dir;
   dir.Write("held.cfg", "xNET DIR");
   const std::string path = dir.PathOf("held.cfg");
-  HANDLE holder = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const testing_support::FileHolder holder(path, testing_support::HoldMode::Reading);
+  ASSERT_TRUE(holder.Holds());
   EXPECT_EQ(PosInFirstLine(path, "NET DIR", 0), 2);
-  ::CloseHandle(holder);
 }
 
 TEST(EInOutError, MessageFollowsTheSystemErrorCode) {

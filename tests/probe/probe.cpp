@@ -14,11 +14,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/box_answerer.h"
 #include "tests/support/expected.h"
+#include "tests/support/file_holder.h"
 #include "tests/support/registry_helpers.h"
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
@@ -70,12 +72,9 @@ int Run(std::vector<std::string> args) {
   std::string line;
   for (const std::string& arg : args) line += (line.empty() ? "" : " ") + Quote(arg);
   const std::string folder = FolderOfPath(args.front());
-  HANDLE holder = INVALID_HANDLE_VALUE;
-  if (holdConfig) {
-    // Another program writing the configuration file at the same moment.
-    holder = ::CreateFileA((folder + "IDAPI32.cfg").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-  }
+  std::optional<FileHolder> holder;
+  // Another program writing the configuration file at the same moment.
+  if (holdConfig) holder.emplace(folder + "IDAPI32.cfg", HoldMode::Writing);
   const RunResult result = RunAndAnswer(line, folder, 60000, [&](HWND box, const MessageBoxInfo&) {
     if (screenshot.empty()) return;
     // The icon may be on the screen before the text: have everything painted first.
@@ -83,7 +82,7 @@ int Run(std::vector<std::string> args) {
     ::Sleep(300);
     SaveWindowPng(box, screenshot);
   });
-  if (holder != INVALID_HANDLE_VALUE) ::CloseHandle(holder);
+  holder.reset();
   for (const MessageBoxInfo& box : result.boxes) {
     std::printf("box caption: %s\nbox text: %s\nbox icon: %s\nbox buttons:", box.caption.c_str(), box.text.c_str(),
                 IconName(box.icon));
