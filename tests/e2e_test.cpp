@@ -70,10 +70,7 @@ class ProgramRun : public ::testing::Test {
       }
       ASSERT_TRUE(stored.has_value());
       EXPECT_EQ(stored->type, static_cast<DWORD>(REG_SZ));
-      const std::string data = value.data == "<cfg>"   ? app_.PathOf("IDAPI32.cfg")
-                               : value.data == "<dir>" ? app_.Path()
-                                                       : value.data;
-      EXPECT_EQ(stored->bytes, data + '\0');
+      EXPECT_EQ(stored->bytes, DataFor(value, app_.Path()) + '\0');
     }
   }
 
@@ -138,21 +135,8 @@ TEST_F(ProgramRun, DirectoryWithARequiredFilesNameCountsAsMissing) {
 
 TEST_F(ProgramRun, FilesDatedOutsideTheDosRangeCountAsMissing) {
   WriteEngineFiles(app_.Path(), {}, kOldValue);
-  const auto setYear = [&](const char* name, WORD year) {
-    SYSTEMTIME when{};
-    when.wYear = year;
-    when.wMonth = 6;
-    when.wDay = 15;
-    FILETIME time{};
-    ::SystemTimeToFileTime(&when, &time);
-    HANDLE file =
-        ::CreateFileA(app_.PathOf(name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    ::SetFileTime(file, nullptr, nullptr, &time);
-    ::CloseHandle(file);
-  };
-  setYear("Charset.cvb", 1979);
-  setYear("IDR20009.dll", 2110);
+  ASSERT_TRUE(SetLastWriteDay(app_.PathOf("Charset.cvb"), 1979, 6, 15));
+  ASSERT_TRUE(SetLastWriteDay(app_.PathOf("IDR20009.dll"), 2110, 6, 15));
   const RunResult result = Run();
   ExpectOneBox(result, MissingFilesText(Folder(), {"Charset.cvb", "IDR20009.dll"}), BoxIcon::Warning);
   EXPECT_EQ(Config(), MakeConfig(kOldValue));

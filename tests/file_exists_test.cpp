@@ -8,29 +8,6 @@
 
 using testing_support::ScratchDir;
 
-namespace {
-
-FILETIME UtcTime(WORD year, WORD month, WORD day) {
-  SYSTEMTIME system{};
-  system.wYear = year;
-  system.wMonth = month;
-  system.wDay = day;
-  system.wHour = 12;
-  FILETIME time{};
-  ::SystemTimeToFileTime(&system, &time);
-  return time;
-}
-
-void SetLastWriteTime(const std::string& path, const FILETIME& time) {
-  HANDLE file = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &time));
-  ::CloseHandle(file);
-}
-
-}  // namespace
-
 TEST(FileExists, PlainFileIsPresentAndMissingNameIsNot) {
   ScratchDir dir;
   dir.Write("Bantam.dll", "x");
@@ -68,8 +45,7 @@ TEST(FileExists, LastWriteTimeMustFitADosDate) {
     SCOPED_TRACE(c.year);
     const std::string path = dir.PathOf("dated" + std::to_string(c.year));
     testing_support::WriteFileBytes(path, "x");
-    const WORD month = c.year == 1980 ? 1 : 6;
-    SetLastWriteTime(path, UtcTime(c.year, month, c.year == 1980 ? 3 : 15));
+    ASSERT_TRUE(testing_support::SetLastWriteDay(path, c.year, c.year == 1980 ? 1 : 6, c.year == 1980 ? 3 : 15));
     EXPECT_EQ(FileExists(path), c.present);
   }
 }

@@ -25,19 +25,13 @@ namespace {
 constexpr REGSAM kAccess = KEY_ALL_ACCESS | KEY_WOW64_32KEY;
 constexpr char kScratchKey[] = "Software\\Borland\\Scratch\\Deeper\\Still";
 
-std::string Expanded(const std::string& data) {
-  if (data == "<cfg>") return CfgFileName;
-  if (data == "<dir>") return AppDir;
-  return data;
-}
-
 void ExpectAllValuesWritten() {
   for (const ExpectedValue& value : kExpectedValues) {
     SCOPED_TRACE(value.key + " : " + value.name);
     const auto stored = ReadRegistryValue(value.key, value.name);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->type, static_cast<DWORD>(REG_SZ));
-    EXPECT_EQ(stored->bytes, Expanded(value.data) + '\0');
+    EXPECT_EQ(stored->bytes, DataFor(value, AppDir) + '\0');
   }
 }
 

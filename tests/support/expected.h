@@ -35,6 +35,13 @@ struct ExpectedValue {
   std::string data;  // "<cfg>" and "<dir>" stand for the configuration file and the folder
 };
 
+// The data a value must have for a program run from folder (with its trailing backslash).
+inline std::string DataFor(const ExpectedValue& value, const std::string& folder) {
+  if (value.data == "<cfg>") return folder + "IDAPI32.cfg";
+  if (value.data == "<dir>") return folder;
+  return value.data;
+}
+
 inline const std::vector<ExpectedValue> kExpectedValues = {
     {"Software\\Borland\\Database Engine", "CONFIGFILE01", "<cfg>"},
     {"Software\\Borland\\Database Engine", "DLLPATH", "<dir>"},

@@ -30,6 +30,8 @@ class ScratchDir {
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 std::string ReadFileBytes(const std::string& path);
 bool PathExists(const std::string& path);
+// Sets the file's last-write time to noon UTC of the given day; tells whether it took.
+bool SetLastWriteDay(const std::string& path, unsigned year, unsigned month, unsigned day);
 void RemoveTree(const std::string& path);
 
 // The folder of the running test program, with a trailing backslash.
