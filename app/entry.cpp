@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <array>
 #include <new>
+#include <string>
 
 #include "app/run_sequence.h"
 #include "app/texts.h"
@@ -24,6 +26,22 @@ void RestrictDllSearch() {
   ::SetDllDirectoryA("");
 }
 
+// Libraries that the message box's common controls load by bare name while the first box is
+// shown, by a path that does not keep to the restricted search. Loaded here from the system
+// folder by full path, the later bare-name loads find them already in the process.
+constexpr std::array<const wchar_t*, 3> kDllsLoadedByName = {L"uxtheme.dll", L"ole32.dll", L"msimg32.dll"};
+
+void PreloadSystemDlls() {
+  std::wstring folder(MAX_PATH + 1, L'\0');
+  const UINT length = ::GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+  if (length == 0 || length >= folder.size()) return;
+  folder.resize(length);
+  for (const wchar_t* name : kDllsLoadedByName) {
+    // Kept loaded for the life of the process, as the system would keep them.
+    ::LoadLibraryExW((folder + L"\\" + name).c_str(), nullptr, 0);
+  }
+}
+
 void RaiseOutOfMemory() {
   rtl::Raise<rtl::EOutOfMemory>();
 }
@@ -32,6 +50,7 @@ void RaiseOutOfMemory() {
 
 void HardenProcess() {
   RestrictDllSearch();
+  PreloadSystemDlls();
   std::set_new_handler(RaiseOutOfMemory);
 }
 

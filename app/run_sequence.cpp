@@ -5,6 +5,7 @@
 
 #include "app/file_exists.h"
 #include "app/notices.h"
+#include "app/program_folder.h"
 #include "app/required_files.h"
 #include "app/run_state.h"
 #include "app/texts.h"
@@ -15,28 +16,24 @@ namespace {
 
 constexpr char kNetDirEntry[] = "NET DIR";
 
-std::string ModulePath() {
-  char path[MAX_PATH + 1] = {};
-  const DWORD length = ::GetModuleFileNameA(nullptr, path, sizeof path);
-  return std::string(path, length);
-}
-
 void ShowMissingFilesNotice() {
   MsgText.resize(MsgText.size() - FixedText(texts::kMissingFilesSeparator).size());
   MsgText += FixedText(texts::kMissingFilesStop);
-  MsgText += FixedText(texts::kMissingFilesEnd);
+  MsgText += FixedText(texts::kSetupCannotRun);
   ShowNotice(MsgText, NoticeIcon::Warning);
 }
 
 }  // namespace
 
-std::string FolderOf(const std::string& modulePath) {
-  const auto separator = modulePath.find_last_of("\\:");
-  return separator == std::string::npos ? std::string() : modulePath.substr(0, separator + 1);
+std::wstring FolderNoticeText(const ProgramFolder& folder) {
+  const bool tooLong = folder.problem == FolderProblem::PathTooLong;
+  return FixedText(tooLong ? texts::kPathTooLongPrefix : texts::kNoAnsiSpellingPrefix) + folder.trueFolder +
+         FixedText(tooLong ? texts::kPathTooLongMiddle : texts::kNoAnsiSpellingMiddle) +
+         FixedText(texts::kSetupCannotRun);
 }
 
-void StartRun() {
-  AppDir = FolderOf(ModulePath());
+void StartRun(const std::string& programFolder) {
+  AppDir = programFolder;
   MsgText = FixedText(texts::kMissingFilesPrefix) + SystemText(AppDir) + FixedText(texts::kMissingFilesMiddle);
   SetupFailed = false;
 }
@@ -50,7 +47,13 @@ void CheckRequiredFiles() {
 }
 
 void RunSetup() {
-  StartRun();
+  const ProgramFolder folder = FindProgramFolder();
+  if (folder.problem != FolderProblem::None) {
+    // Before anything is read or written.
+    ShowNotice(FolderNoticeText(folder), NoticeIcon::Warning);
+    return;
+  }
+  StartRun(folder.AppDir);
   CheckRequiredFiles();
   if (SetupFailed) {
     ShowMissingFilesNotice();

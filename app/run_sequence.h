@@ -3,14 +3,17 @@
 
 #include <string>
 
-// The folder part of a module path, up to and including its last "\" or ":".
-std::string FolderOf(const std::string& modulePath);
+#include "app/program_folder.h"
 
-// Sets AppDir from the running executable, starts the missing-files notice, clears SetupFailed.
-void StartRun();
+// The notice for a folder the engine cannot use, naming it as the file system spells it.
+std::wstring FolderNoticeText(const ProgramFolder& folder);
+
+// Sets AppDir to the program's folder, starts the missing-files notice, clears SetupFailed.
+void StartRun(const std::string& programFolder);
 
 // Tests each required file; a missing one sets SetupFailed and is added to MsgText.
 void CheckRequiredFiles();
 
-// The whole run. Errors raised by the steps pass through to the caller.
+// The whole run; a folder the engine cannot use ends it with a notice. Errors raised by the steps pass through to the
+// caller.
 void RunSetup();

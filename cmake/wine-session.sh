@@ -1,6 +1,14 @@
 #!/bin/bash
 # Starts or stops a Wine session for tests: a fresh prefix inside DIR, a persistent wineserver,
 # Wine's background services and an Xvfb display. Usage: wine-session.sh start|stop DIR
+#
+# Also measured about Wine 8 and relied on by the tests:
+# - WINEDLLOVERRIDES reaches a program only from the environment Wine itself was started with:
+#   a Windows program that sets it cannot pass it on, so CTest sets it per test.
+# - CreateSymbolicLinkW succeeds and makes nothing; a host symlink (made with the host's ln,
+#   which a Windows program can start by its Z: path) is what stands for a link. Wine resolves
+#   such a link when a file is opened: deleting or renaming through it acts on its target.
+# - A host program's process handle is not signalled when it ends: wait for its effect instead.
 set -euo pipefail
 action=${1:?start or stop}
 dir=$(mkdir -p "${2:?session folder}" && cd "$2" && pwd)

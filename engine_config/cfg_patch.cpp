@@ -6,6 +6,7 @@
 #include "app/run_state.h"
 #include "engine_config/first_line_search.h"
 #include "rtl/errors.h"
+#include "rtl/file_entry.h"
 #include "rtl/file_stream.h"
 #include "rtl/handles.h"
 
@@ -65,7 +66,10 @@ void PatchCfgValue(const std::string& entryName, const std::string& newValue) {
   const rtl::ScopeExit dropTemp([&] {
     if (tempCreated && !tempInPlace) ::DeleteFileA(tempName.c_str());
   });
-  rtl::TFileStream temp(tempName, rtl::FileMode::Create);
+  // A leftover under the copy's name is never reused: it may be a link to a file elsewhere, or
+  // carry attributes. When it cannot be removed, creating the copy fails and says so.
+  rtl::RemoveFileEntry(tempName);
+  rtl::TFileStream temp(tempName, rtl::FileMode::CreateNew);
   tempCreated = true;
 
   temp.CopyFrom(source, keptLength);

@@ -13,8 +13,10 @@ namespace {
 constexpr std::size_t kCopyBlock = 1 << 20;
 
 HANDLE OpenHandle(const std::string& path, FileMode mode) {
-  if (mode == FileMode::Create) {
-    return ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+  if (mode == FileMode::CreateNew) {
+    // Never an existing entry: whatever stood under the name (a link to another file, say) would
+    // receive the data, and pass its attributes on.
+    return ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   }
   return ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -24,7 +26,7 @@ HANDLE OpenHandle(const std::string& path, FileMode mode) {
 
 TFileStream::TFileStream(const std::string& path, FileMode mode) : handle_(OpenHandle(path, mode)) {
   if (handle_) return;
-  if (mode == FileMode::Create) Raise<EFCreateError>(path);
+  if (mode == FileMode::CreateNew) Raise<EFCreateError>(path);
   Raise<EFOpenError>(path);
 }
 

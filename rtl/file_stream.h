@@ -10,7 +10,7 @@ namespace rtl {
 
 enum class FileMode {
   OpenReadExclusive,  // an existing file, for reading, shared with nobody
-  Create,             // a new or emptied file, for reading and writing, shared with nobody
+  CreateNew,          // a file that must not exist yet, for reading and writing, shared with nobody
 };
 
 class TFileStream {

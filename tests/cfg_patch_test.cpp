@@ -189,6 +189,17 @@ TEST_F(CfgPatch, ALeftoverCopyFromAnEarlierRunIsReplaced) {
   ExpectPatchGives(MakeConfig("OLD"), kNewValue, MakeConfig(kNewValue));
 }
 
+TEST_F(CfgPatch, ALeftoverCopyHeldOpenByAnotherProgramStopsThePatch) {
+  WriteConfig(MakeConfig("OLD"));
+  dir_.Write("IDAPI32.cfg.new", "theirs");
+  {
+    const testing_support::FileHolder holder(CfgFileName + ".new", testing_support::HoldMode::Writing);
+    ASSERT_TRUE(holder.Holds());
+    ExpectPatchRaises<rtl::EFCreateError>("Cannot create file " + CfgFileName + ".new");
+  }
+  EXPECT_EQ(dir_.Read("IDAPI32.cfg.new"), "theirs") << "another program's file is not ours to empty";
+}
+
 TEST_F(CfgPatch, PatchingTwiceGivesTheSameFileAsOnce) {
   WriteConfig(MakeConfig("C:\\OLDPLACE\\"));
   PatchCfgValue(kName, kNewValue);

@@ -1,89 +1,15 @@
 // The built program run from scratch folders as a user would run it: its message box read back
 // from the screen, its exit status, the configuration file and the registry afterwards.
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <optional>
 #include <regex>
 #include <string>
 
-#include "tests/support/box_answerer.h"
-#include "tests/support/expected.h"
+#include "tests/program_run.h"
 #include "tests/support/file_holder.h"
-#include "tests/support/registry_helpers.h"
-#include "tests/support/sample_engine.h"
-#include "tests/support/scratch_dir.h"
-#include "tests/support/text.h"
 
 using namespace std::string_literals;
 using namespace testing_support;
-
-namespace {
-
-constexpr char kProgram[] = "engine_setup.exe";
-constexpr char kOldValue[] = "C:\\OLDPLACE\\";
-
-class ProgramRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(::CopyFileA((OwnFolder() + kProgram).c_str(), app_.PathOf(kProgram).c_str(), FALSE));
-  }
-
-  RunResult Run(const std::string& arguments = "", const std::string& workingDirectory = "",
-                const BoxObserver& observe = {}) {
-    std::string line = "\"" + app_.PathOf(kProgram) + "\"";
-    if (!arguments.empty()) line += " " + arguments;
-    RunResult result = RunAndAnswer(line, workingDirectory.empty() ? app_.Path() : workingDirectory, 30000, observe);
-    EXPECT_TRUE(result.finished) << "the program did not end";
-    return result;
-  }
-
-  std::string Folder() const { return CodePageToUtf8(app_.Path(), CP_ACP); }
-  std::string Config() const { return app_.Read("IDAPI32.cfg"); }
-
-  void ExpectOneBox(const RunResult& result, const std::string& text, BoxIcon icon) {
-    ASSERT_EQ(result.boxes.size(), 1u);
-    EXPECT_EQ(result.boxes[0].caption, kCaption);
-    EXPECT_EQ(result.boxes[0].text, text);
-    EXPECT_EQ(result.boxes[0].icon, icon);
-    EXPECT_EQ(result.boxes[0].buttons, std::vector<std::string>{"OK"});
-  }
-
-  void ExpectSuccess(const RunResult& result) {
-    EXPECT_EQ(result.exitCode, 0u);
-    ExpectOneBox(result, kSuccessText, BoxIcon::Information);
-    EXPECT_EQ(NetDirValue(Config()), app_.Path());
-    EXPECT_FALSE(app_.Exists("IDAPI32.cfg.new"));
-    ExpectValuesWritten([](const ExpectedValue&) { return true; });
-  }
-
-  template <class Written>
-  void ExpectValuesWritten(Written written) {
-    for (const ExpectedValue& value : kExpectedValues) {
-      SCOPED_TRACE(value.key + " : " + value.name);
-      const auto stored = ReadRegistryValue(value.key, value.name);
-      if (!written(value)) {
-        EXPECT_FALSE(stored.has_value());
-        continue;
-      }
-      ASSERT_TRUE(stored.has_value());
-      EXPECT_EQ(stored->type, static_cast<DWORD>(REG_SZ));
-      EXPECT_EQ(stored->bytes, DataFor(value, app_.Path()) + '\0');
-    }
-  }
-
-  void ExpectNothingWritten() {
-    EXPECT_FALSE(RegistryKeyExists(kEngineKey));
-    EXPECT_FALSE(app_.Exists("IDAPI32.cfg.new"));
-  }
-
-  CleanEngineRegistry clean_;
-  ScratchDir app_;
-};
-
-}  // namespace
 
 TEST_F(ProgramRun, CompleteFolderIsConfigured) {
   WriteEngineFiles(app_.Path(), {}, kOldValue);

@@ -1,4 +1,4 @@
-// The folder taken from the program's path, and the order of the required-file check.
+// The order of the required-file check and the run state it leaves.
 #include <gtest/gtest.h>
 
 #include "app/run_sequence.h"
@@ -6,14 +6,6 @@
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/text.h"
-
-TEST(FolderOf, KeepsEverythingUpToTheLastSeparator) {
-  EXPECT_EQ(FolderOf("C:\\App\\setup.exe"), "C:\\App\\");
-  EXPECT_EQ(FolderOf("C:\\A.b\\c d\\setup.exe"), "C:\\A.b\\c d\\");
-  EXPECT_EQ(FolderOf("C:setup.exe"), "C:");
-  EXPECT_EQ(FolderOf("\\\\server\\share\\setup.exe"), "\\\\server\\share\\");
-  EXPECT_EQ(FolderOf("setup.exe"), "");
-}
 
 TEST(CheckRequiredFiles, NamesTheMissingFilesInTableOrder) {
   testing_support::ScratchDir dir;

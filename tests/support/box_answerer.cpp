@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "rtl/handles.h"
+#include "tests/support/text.h"
 
 namespace testing_support {
 namespace {
@@ -27,14 +28,19 @@ void CloseAndWait(HWND box) {
 
 RunResult RunAndAnswer(const std::string& commandLine, const std::string& workingDirectory, DWORD timeoutMs,
                        const BoxObserver& observe) {
+  return RunAndAnswer(FromAnsi(commandLine), FromAnsi(workingDirectory), timeoutMs, observe);
+}
+
+RunResult RunAndAnswer(const std::wstring& commandLine, const std::wstring& workingDirectory, DWORD timeoutMs,
+                       const BoxObserver& observe) {
   RunResult result;
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  std::string line = commandLine;
+  std::wstring line = commandLine;
   LARGE_INTEGER started{};
   ::QueryPerformanceCounter(&started);
-  if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &info)) {
     result.exitCode = ::GetLastError();
     return result;

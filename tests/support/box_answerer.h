@@ -30,6 +30,8 @@ using BoxObserver = std::function<void(HWND box, const MessageBoxInfo& info)>;
 // message box it shows, and waits for it to end.
 RunResult RunAndAnswer(const std::string& commandLine, const std::string& workingDirectory, DWORD timeoutMs = 30000,
                        const BoxObserver& observe = {});
+RunResult RunAndAnswer(const std::wstring& commandLine, const std::wstring& workingDirectory, DWORD timeoutMs = 30000,
+                       const BoxObserver& observe = {});
 
 // Answers, on a thread of its own, every message box this process shows while it lives.
 class BoxAnswerer {

@@ -18,6 +18,17 @@ inline std::string MissingFilesText(const std::string& folder, const std::vector
   return text + ". Настройка не может быть выполнена.";
 }
 
+// The notices for a folder (UTF-8, as the file system spells it) the engine cannot use.
+inline std::string NoAnsiSpellingText(const std::string& folder) {
+  return "Имя папки " + folder +
+         " содержит символы, которые не поддерживаются кодовой страницей системы. Переместите файлы в папку с "
+         "другим именем. Настройка не может быть выполнена.";
+}
+inline std::string PathTooLongText(const std::string& folder) {
+  return "Путь к папке " + folder +
+         " слишком длинный. Переместите файлы в папку с более коротким путём. Настройка не может быть выполнена.";
+}
+
 inline const std::vector<std::string> kRequiredFiles = {
     "Bantam.dll",  "Charset.cvb",  "IDAPI32.cfg", "IDAPI32.dll", "IDBat32.dll",
     "IDPdx32.dll", "IDR20009.dll", "IDSQL32.dll", "Other.btl",

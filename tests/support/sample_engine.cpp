@@ -5,6 +5,7 @@
 
 #include "app/required_files.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/text.h"
 
 namespace testing_support {
 namespace {
@@ -39,13 +40,18 @@ std::string NetDirValue(std::string_view config) {
   return std::string(config.substr(start, end - start));
 }
 
-void WriteEngineFiles(const std::string& folder, const std::vector<std::string>& missing,
+void WriteEngineFiles(const std::wstring& folder, const std::vector<std::string>& missing,
                       std::string_view netDirValue) {
   for (const std::string_view name : RequiredFiles) {
     if (std::find(missing.begin(), missing.end(), name) != missing.end()) continue;
     const std::string content = name == ConfigFileEntry ? MakeConfig(netDirValue) : "stub " + std::string(name);
-    WriteFileBytes(folder + std::string(name), content);
+    WriteFileBytes(folder + FromAnsi(name), content);
   }
+}
+
+void WriteEngineFiles(const std::string& folder, const std::vector<std::string>& missing,
+                      std::string_view netDirValue) {
+  WriteEngineFiles(FromAnsi(folder), missing, netDirValue);
 }
 
 }  // namespace testing_support

@@ -18,5 +18,7 @@ std::string NetDirValue(std::string_view config);
 // in missing; the configuration file gets MakeConfig(netDirValue).
 void WriteEngineFiles(const std::string& folder, const std::vector<std::string>& missing = {},
                       std::string_view netDirValue = "C:\\OLDPLACE\\");
+void WriteEngineFiles(const std::wstring& folder, const std::vector<std::string>& missing = {},
+                      std::string_view netDirValue = "C:\\OLDPLACE\\");
 
 }  // namespace testing_support

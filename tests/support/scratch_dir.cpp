@@ -4,24 +4,45 @@
 #include <windows.h>
 
 #include <atomic>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "rtl/handles.h"
+#include "tests/support/text.h"
+
 namespace testing_support {
 
+void WriteFileBytes(const std::wstring& path, std::string_view bytes) {
+  const rtl::FileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  DWORD done = 0;
+  if (!file || !::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) ||
+      done != bytes.size()) {
+    throw std::runtime_error("cannot write " + ToUtf8(path));
+  }
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+  const rtl::FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+  LARGE_INTEGER size{};
+  if (!file || !::GetFileSizeEx(file.Get(), &size)) throw std::runtime_error("cannot read " + ToUtf8(path));
+  std::string content(static_cast<std::size_t>(size.QuadPart), '\0');
+  DWORD done = 0;
+  if (!content.empty() &&
+      (!::ReadFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &done, nullptr) ||
+       done != content.size())) {
+    throw std::runtime_error("cannot read " + ToUtf8(path));
+  }
+  return content;
+}
+
 void WriteFileBytes(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+  WriteFileBytes(FromAnsi(path), bytes);
 }
 
 std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  return ReadFileBytes(FromAnsi(path));
 }
 
 bool PathExists(const std::string& path) {

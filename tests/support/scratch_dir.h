@@ -29,6 +29,8 @@ class ScratchDir {
 
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::wstring& path, std::string_view bytes);
+std::string ReadFileBytes(const std::wstring& path);
 bool PathExists(const std::string& path);
 // Sets the file's last-write time to noon UTC of the given day; tells whether it took.
 bool SetLastWriteDay(const std::string& path, unsigned year, unsigned month, unsigned day);

@@ -1,0 +1,28 @@
+// The program's own folder, as the engine's ANSI calls will spell it, or why it cannot serve.
+#pragma once
+
+#include <string>
+
+enum class FolderProblem {
+  None,
+  NoAnsiSpelling,  // a character of the path has no exact form in the system's ANSI code page
+  PathTooLong,     // the program's ANSI path does not fit MAX_PATH with its terminator
+};
+
+struct ProgramFolder {
+  std::string AppDir;       // ANSI, with its trailing separator; empty when there is a problem
+  std::wstring trueFolder;  // the folder as the file system spells it, for the notices
+  FolderProblem problem = FolderProblem::None;
+};
+
+// The folder part of a module path, up to and including its last "\" or ":".
+std::string FolderOf(const std::string& modulePath);
+std::wstring FolderOf(const std::wstring& modulePath);
+
+// The folder of the program at modulePath (a full UTF-16 path). A path the ANSI code page
+// cannot spell exactly is refused rather than spelt with look-alikes, which would name
+// another folder.
+ProgramFolder ProgramFolderOf(const std::wstring& modulePath);
+
+// The folder of the running program, read through the wide call so that nothing is lost.
+ProgramFolder FindProgramFolder();

@@ -1,0 +1,78 @@
+// RemoveFileEntry through a handle on the entry itself.
+#include "rtl/file_entry.h"
+
+#include <windows.h>
+
+#include "rtl/handles.h"
+#include "rtl/text_codec.h"
+
+namespace rtl {
+namespace {
+
+std::wstring FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH + 1, L'\0');
+  for (;;) {
+    const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length + 1);
+  }
+}
+
+// True when the system places the opened entry at path itself. A link that the system follows
+// in spite of FILE_FLAG_OPEN_REPARSE_POINT (a host file-system link under a compatibility layer)
+// resolves elsewhere, and deleting it there would delete the file it points to.
+bool IsAtItsOwnPath(HANDLE entry, const std::string& path) {
+  const auto separator = path.find_last_of("\\/");
+  if (separator == std::string::npos) return false;
+  const FileHandle folder(::CreateFileA(path.substr(0, separator + 1).c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!folder) return false;
+  std::wstring expected = FinalPath(folder.Get());
+  const std::wstring actual = FinalPath(entry);
+  if (expected.empty() || actual.empty()) return false;
+  if (expected.back() != L'\\') expected += L'\\';
+  expected += Decode(path.substr(separator + 1), CP_ACP);
+  return ::CompareStringOrdinal(expected.c_str(), static_cast<int>(expected.size()), actual.c_str(),
+                                static_cast<int>(actual.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool SetAttributes(HANDLE entry, DWORD attributes) {
+  FILE_BASIC_INFO basic{};  // zero times: left as they are
+  basic.FileAttributes = attributes;
+  return ::SetFileInformationByHandle(entry, FileBasicInfo, &basic, sizeof basic) != FALSE;
+}
+
+bool MarkForDeletion(HANDLE entry) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return ::SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+}  // namespace
+
+bool RemoveFileEntry(const std::string& path) noexcept {
+  FileHandle entry(::CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!entry) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(entry.Get(), &info)) return false;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  if (!IsAtItsOwnPath(entry.Get(), path)) return false;
+  if (!MarkForDeletion(entry.Get())) {
+    // A read-only entry can be deleted only once the attribute is off.
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) return false;
+    if (!SetAttributes(entry.Get(), FILE_ATTRIBUTE_NORMAL)) return false;
+    const bool marked = MarkForDeletion(entry.Get());
+    // Further hard links share the attributes: they keep theirs.
+    if (!marked || info.nNumberOfLinks > 1) SetAttributes(entry.Get(), info.dwFileAttributes);
+    if (!marked) return false;
+  }
+  return entry.Close();
+}
+
+}  // namespace rtl

@@ -1,0 +1,191 @@
+// The built program in folders that a hostile or unlucky machine gives it: names the ANSI code
+// page cannot spell, leftovers that link elsewhere, DLLs planted beside it. It must change
+// nothing but its own folder's files and its own keys, and say nothing false.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/program_run.h"
+#include "tests/support/links.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Runs are checked against ANSI code page 1252, Wine's default here.
+bool AnsiIsWindows1252() {
+  return ::GetACP() == 1252;
+}
+
+std::wstring Parent(const ScratchDir& dir) {
+  return FromAnsi(dir.Path());
+}
+
+void ExpectEngineUntouched(const std::wstring& folder) {
+  EXPECT_EQ(ReadFileBytes(folder + L"IDAPI32.cfg"), MakeConfig(kOldValue)) << ToUtf8(folder);
+  EXPECT_FALSE(PathExists(ToAnsi(folder + L"IDAPI32.cfg.new")));
+}
+
+}  // namespace
+
+TEST_F(ProgramRun, AFolderNameTheAnsiCodePageCannotSpellEndsTheRunWithANotice) {
+  if (!AnsiIsWindows1252()) GTEST_SKIP() << "the names are chosen for ANSI code page 1252";
+  for (const std::wstring name : {L"Движок", L"数据库引擎", L"Ελληνικά και English"}) {
+    SCOPED_TRACE(ToUtf8(name));
+    const std::wstring folder = MakeEngineFolder(Parent(app_) + name + L"\\");
+    const RunResult result = RunIn(folder);
+    EXPECT_EQ(result.exitCode, 0u);
+    ExpectOneBox(result, NoAnsiSpellingText(ToUtf8(folder)), BoxIcon::Warning);
+    ExpectEngineUntouched(folder);
+    EXPECT_FALSE(RegistryKeyExists(kEngineKey));
+  }
+}
+
+// The best-fit spelling of "Āpp" is "App": the program must not configure the folder beside it.
+TEST_F(ProgramRun, ALookAlikeSpellingNeverStandsForAnotherFolder) {
+  if (!AnsiIsWindows1252()) GTEST_SKIP() << "the names are chosen for ANSI code page 1252";
+  const std::wstring lookAlike = MakeEngineFolder(Parent(app_) + L"App\\");
+  const std::wstring own = MakeEngineFolder(Parent(app_) + L"\u0100pp\\");
+  const RunResult result = RunIn(own);
+  EXPECT_EQ(result.exitCode, 0u);
+  ExpectOneBox(result, NoAnsiSpellingText(ToUtf8(own)), BoxIcon::Warning);
+  ExpectEngineUntouched(own);
+  ExpectEngineUntouched(lookAlike);
+  EXPECT_FALSE(RegistryKeyExists(kEngineKey));
+}
+
+TEST_F(ProgramRun, LatinOneLettersInTheFolderNameStillWork) {
+  if (!AnsiIsWindows1252()) GTEST_SKIP() << "the names are chosen for ANSI code page 1252";
+  const std::wstring folder = MakeEngineFolder(Parent(app_) + L"Café Müller ÆØÅ\\");
+  ExpectSuccess(RunIn(folder), ToAnsi(folder));
+}
+
+TEST_F(ProgramRun, AProgramAtADriveRootStillWorks) {
+  // A drive letter of its own for the scratch folder puts the program at the root of a drive.
+  // (Wine takes about 10 s over the first run from a drive letter it has not seen before.)
+  wchar_t letter = L'R';
+  while (letter > L'J' && ::GetDriveTypeW((std::wstring{letter} + L":\\").c_str()) != DRIVE_NO_ROOT_DIR) --letter;
+  const std::wstring target = MakeEngineFolder(Parent(app_) + L"root\\");
+  const std::wstring mapped = target.substr(0, target.size() - 1);
+  ASSERT_TRUE(MapDrive(letter, mapped));
+  const std::wstring root = std::wstring{letter} + L":\\";
+  const RunResult result = RunIn(root);
+  UnmapDrive(letter, mapped);
+  EXPECT_EQ(result.exitCode, 0u);
+  ExpectOneBox(result, kSuccessText, BoxIcon::Information);
+  EXPECT_EQ(NetDirValue(ReadFileBytes(target + L"IDAPI32.cfg")), ToAnsi(root));
+  EXPECT_FALSE(PathExists(ToAnsi(target + L"IDAPI32.cfg.new")));
+  ExpectValuesWritten([](const ExpectedValue&) { return true; }, ToAnsi(root));
+}
+
+// A leftover copy from an earlier run must never be written through, nor lend its attributes.
+TEST_F(ProgramRun, ALeftoverCopyIsRemovedNeverWrittenThrough) {
+  enum class Leftover { HardLink, HardLinkToReadOnly, SymbolicLink, ReadOnlyHiddenSystem };
+  const struct {
+    const char* name;
+    Leftover kind;
+  } cases[] = {
+      {"a hard link to a file outside", Leftover::HardLink},
+      {"a hard link to a read-only file outside", Leftover::HardLinkToReadOnly},
+      {"a symbolic link to a file outside", Leftover::SymbolicLink},
+      {"read-only, hidden and system", Leftover::ReadOnlyHiddenSystem},
+  };
+  const std::string outsideContent = "a file the program must not touch";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteRegistryTree(kVendorKey);
+    ScratchDir outside;
+    const std::wstring outsideFile = FromAnsi(outside.PathOf("precious.ini"));
+    WriteFileBytes(outsideFile, outsideContent);
+    const std::wstring folder = MakeEngineFolder(Parent(app_) + FromAnsi(std::string("engine-") + c.name) + L"\\");
+    const std::wstring leftover = folder + L"IDAPI32.cfg.new";
+    DWORD outsideAttributes = ::GetFileAttributesW(outsideFile.c_str());
+    switch (c.kind) {
+      case Leftover::HardLinkToReadOnly:
+        ASSERT_TRUE(::SetFileAttributesW(outsideFile.c_str(), FILE_ATTRIBUTE_READONLY));
+        outsideAttributes = ::GetFileAttributesW(outsideFile.c_str());
+        [[fallthrough]];
+      case Leftover::HardLink: ASSERT_TRUE(MakeHardLink(leftover, outsideFile)); break;
+      case Leftover::SymbolicLink: ASSERT_TRUE(MakeSymbolicLink(leftover, outsideFile)); break;
+      case Leftover::ReadOnlyHiddenSystem:
+        WriteFileBytes(leftover, std::string(5000, 'J'));
+        ASSERT_TRUE(::SetFileAttributesW(leftover.c_str(),
+                                         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+        break;
+    }
+
+    const RunResult result = RunIn(folder);
+    ASSERT_EQ(result.boxes.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(outsideFile), outsideContent) << "the file outside was written through the leftover";
+    EXPECT_EQ(::GetFileAttributesW(outsideFile.c_str()), outsideAttributes);
+    const std::string config = ReadFileBytes(folder + L"IDAPI32.cfg");
+    if (c.kind == Leftover::SymbolicLink && result.exitCode == 1) {
+      // Wine shows a host link only as the file it names, and its delete would remove that file:
+      // the program then refuses the leftover, as it refuses one it cannot remove.
+      EXPECT_NE(result.boxes[0].text.find("EFCreateError"), std::string::npos) << result.boxes[0].text;
+      EXPECT_EQ(config, MakeConfig(kOldValue));
+      EXPECT_FALSE(RegistryKeyExists(kEngineKey));
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, 0u);
+    EXPECT_EQ(result.boxes[0].text, kSuccessText);
+    EXPECT_EQ(config, MakeConfig(ToAnsi(folder)));
+    const DWORD attributes = ::GetFileAttributesW((folder + L"IDAPI32.cfg").c_str());
+    EXPECT_EQ(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), 0u);
+    EXPECT_EQ(::GetFileAttributesW(leftover.c_str()), INVALID_FILE_ATTRIBUTES);
+    ::SetFileAttributesW(outsideFile.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+// The DLL names that Wine is told to take from a program's folder before its own, as Windows
+// takes any DLL that is not a known one: WINEDLLOVERRIDES="a,b,c=n,b", set by CTest for the
+// test below. Wine reads it from the environment the test program was started with, so the test
+// cannot set it for the programs it starts.
+std::vector<std::wstring> NativeFirstDlls() {
+  wchar_t value[2048] = {};
+  const DWORD length = ::GetEnvironmentVariableW(L"WINEDLLOVERRIDES", value, 2048);
+  std::wstring list(value, length < 2048 ? length : 0);
+  if (!list.ends_with(L"=n,b")) return {};
+  list.resize(list.size() - 4);
+  std::vector<std::wstring> names;
+  for (std::size_t start = 0; start <= list.size();) {
+    const std::size_t comma = std::min(list.find(L',', start), list.size());
+    if (comma > start) names.push_back(list.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return names;
+}
+
+// DLLs that leave a marker when loaded, planted beside the program under the names of system
+// DLLs that a GUI program loads after its start.
+TEST_F(ProgramRun, NoDllOfTheEngineFolderIsLoaded) {
+  const std::vector<std::wstring> planted = NativeFirstDlls();
+  if (planted.empty()) GTEST_SKIP() << "run by CTest, which names the DLLs to plant in WINEDLLOVERRIDES";
+  const std::wstring marker = FromAnsi(OwnFolder() + "marker.dll");
+  const auto plant = [&](const std::wstring& folder) {
+    for (const std::wstring& name : planted) {
+      ASSERT_TRUE(::CopyFileW(marker.c_str(), (folder + name + L".dll").c_str(), FALSE));
+    }
+  };
+  const auto markers = [&](const std::wstring& folder) {
+    std::vector<std::string> found;
+    for (const std::wstring& name : planted) {
+      if (PathExists(ToAnsi(folder + name + L".dll.loaded"))) found.push_back(ToUtf8(name));
+    }
+    return found;
+  };
+  const std::wstring engine = MakeEngineFolder(Parent(app_) + L"planted\\");
+  plant(engine);
+  const RunResult result = RunIn(engine);
+  ExpectSuccess(result, ToAnsi(engine));
+  EXPECT_EQ(markers(engine), std::vector<std::string>{});
+
+  // The control: a program that shows a box and does not guard its loads. It may fail once a
+  // marker refuses its load; the marker is what counts.
+  const std::wstring control = Parent(app_) + L"control\\";
+  ASSERT_TRUE(::CreateDirectoryW(control.c_str(), nullptr));
+  ASSERT_TRUE(::CopyFileW(FromAnsi(OwnFolder() + "noop_box.exe").c_str(), (control + L"noop_box.exe").c_str(), FALSE));
+  plant(control);
+  RunAndAnswer(L"\"" + control + L"noop_box.exe\"", control, 5000);
+  EXPECT_FALSE(markers(control).empty()) << "the control loaded none of the planted DLLs: the markers prove nothing";
+}

@@ -1,0 +1,98 @@
+// MakeHardLink and MakeSymbolicLink, with the host's ln under Wine.
+#include "tests/support/links.h"
+
+#include <windows.h>
+
+#include <cwctype>
+
+#include "rtl/handles.h"
+
+namespace testing_support {
+namespace {
+
+using UnixFileNameFn = char*(CDECL*)(const wchar_t*);
+
+// Wine's own export; absent on Windows.
+UnixFileNameFn WineUnixFileName() {
+  return reinterpret_cast<UnixFileNameFn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+}
+
+std::string UnixName(UnixFileNameFn toUnix, const std::wstring& path) {
+  char* name = toUnix(path.c_str());
+  if (name == nullptr) return {};
+  std::string result = name;
+  ::HeapFree(::GetProcessHeap(), 0, name);
+  return result;
+}
+
+// Wine starts host programs given by their host path on its Z: drive.
+bool RunHost(std::string line) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    return false;
+  }
+  const rtl::KernelHandle process(info.hProcess);
+  const rtl::KernelHandle thread(info.hThread);
+  // The handle of a host process is not signalled when it ends: callers wait for its effect.
+  return true;
+}
+
+// Waits up to 10 s for path to exist, or to be gone.
+// Wine re-reads its drive letters only every few seconds, hence the long wait.
+bool AwaitPath(const std::wstring& path, bool present) {
+  for (int i = 0; i < 1000; ++i) {
+    if ((::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) == present) return true;
+    ::Sleep(10);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool MakeHardLink(const std::wstring& link, const std::wstring& target) {
+  return ::CreateHardLinkW(link.c_str(), target.c_str(), nullptr) != FALSE;
+}
+
+bool MakeSymbolicLink(const std::wstring& link, const std::wstring& target) {
+  if (const UnixFileNameFn toUnix = WineUnixFileName()) {
+    const std::string unixTarget = UnixName(toUnix, target);
+    const std::string unixLink = UnixName(toUnix, link);
+    return !unixTarget.empty() && !unixLink.empty() &&
+           RunHost("Z:\\bin\\ln -s \"" + unixTarget + "\" \"" + unixLink + "\"") && AwaitPath(link, true);
+  }
+  return ::CreateSymbolicLinkW(link.c_str(), target.c_str(), 0) != FALSE;
+}
+
+// Wine keeps its drive letters as links in the prefix's dosdevices folder, beside c:.
+std::string WineDriveLink(UnixFileNameFn toUnix, wchar_t letter) {
+  std::string drives = UnixName(toUnix, L"C:\\");
+  const auto c = drives.rfind("/c:");
+  if (c == std::string::npos) return {};
+  return drives.substr(0, c + 1) + static_cast<char>(::towlower(letter)) + ":";
+}
+
+bool MapDrive(wchar_t letter, const std::wstring& folder) {
+  const std::wstring drive = {letter, L':'};
+  if (const UnixFileNameFn toUnix = WineUnixFileName()) {
+    const std::string link = WineDriveLink(toUnix, letter);
+    const std::string target = UnixName(toUnix, folder);
+    return !link.empty() && !target.empty() && RunHost("Z:\\bin\\ln -s \"" + target + "\" \"" + link + "\"") &&
+           AwaitPath(drive + L"\\", true);
+  }
+  return ::DefineDosDeviceW(0, drive.c_str(), folder.c_str()) != FALSE;
+}
+
+void UnmapDrive(wchar_t letter, const std::wstring& folder) {
+  const std::wstring drive = {letter, L':'};
+  if (const UnixFileNameFn toUnix = WineUnixFileName()) {
+    const std::string link = WineDriveLink(toUnix, letter);
+    if (!link.empty()) RunHost("Z:\\bin\\rm -f \"" + link + "\"");
+    return;
+  }
+  ::DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, drive.c_str(), folder.c_str());
+}
+
+}  // namespace testing_support

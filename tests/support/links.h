@@ -1,0 +1,19 @@
+// Hard and symbolic links made from a test, the way a hostile user could leave them.
+#pragma once
+
+#include <string>
+
+namespace testing_support {
+
+bool MakeHardLink(const std::wstring& link, const std::wstring& target);
+
+// A symbolic link at link naming target. Under Wine, where CreateSymbolicLinkW makes nothing,
+// it is a link of the host file system, made by the host's ln.
+bool MakeSymbolicLink(const std::wstring& link, const std::wstring& target);
+
+// Gives folder (no trailing backslash) the drive letter letter, which must be free, until
+// UnmapDrive; under Wine as a drive link of the prefix.
+bool MapDrive(wchar_t letter, const std::wstring& folder);
+void UnmapDrive(wchar_t letter, const std::wstring& folder);
+
+}  // namespace testing_support
