@@ -8,9 +8,9 @@
 #include <string>
 
 #include "app/run_sequence.h"
-#include "app/texts.h"
 #include "rtl/error_report.h"
 #include "rtl/errors.h"
+#include "rtl/messages.h"
 
 namespace {
 
@@ -64,6 +64,6 @@ int RunProgram() noexcept {
   } catch (const std::exception& error) {
     return rtl::ReportUnhandledError(rtl::Exception(error.what()));
   } catch (...) {
-    return rtl::ReportUnhandledError(rtl::Exception(texts::kUnknownError));
+    return rtl::ReportUnhandledError(rtl::Exception(rtl::messages::kUnknownError));
   }
 }

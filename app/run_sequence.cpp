@@ -1,22 +1,18 @@
 // RunSetup: the order of the steps, and the required-file check with its notice.
 #include "app/run_sequence.h"
 
-#include <windows.h>
-
-#include "app/file_exists.h"
 #include "app/notices.h"
-#include "app/program_folder.h"
 #include "app/required_files.h"
-#include "app/run_state.h"
 #include "app/texts.h"
 #include "engine_config/cfg_patch.h"
 #include "engine_config/registry_settings.h"
+#include "rtl/file_exists.h"
 
 namespace {
 
 constexpr char kNetDirEntry[] = "NET DIR";
 
-void ShowMissingFilesNotice() {
+void ShowMissingFilesNotice(std::wstring MsgText) {
   MsgText.resize(MsgText.size() - FixedText(texts::kMissingFilesSeparator).size());
   MsgText += FixedText(texts::kMissingFilesStop);
   MsgText += FixedText(texts::kSetupCannotRun);
@@ -32,18 +28,28 @@ std::wstring FolderNoticeText(const ProgramFolder& folder) {
          FixedText(texts::kSetupCannotRun);
 }
 
-void StartRun(const std::string& programFolder) {
-  AppDir = programFolder;
-  MsgText = FixedText(texts::kMissingFilesPrefix) + SystemText(AppDir) + FixedText(texts::kMissingFilesMiddle);
-  SetupFailed = false;
+std::wstring MissingFilesNoticeStart(const std::string& AppDir) {
+  return FixedText(texts::kMissingFilesPrefix) + SystemText(AppDir) + FixedText(texts::kMissingFilesMiddle);
 }
 
-void CheckRequiredFiles() {
+bool CheckRequiredFiles(const std::string& AppDir, std::wstring& MsgText) {
+  bool SetupFailed = false;
   for (const std::string_view name : RequiredFiles) {
-    if (FileExists(AppDir + std::string(name))) continue;
+    if (rtl::FileExists(AppDir + std::string(name))) continue;
     SetupFailed = true;
     MsgText += FixedText(name) + FixedText(texts::kMissingFilesSeparator);
   }
+  return SetupFailed;
+}
+
+bool RegisterEngine(const EnginePaths& paths) {
+  const bool SetupFailed = !ApplyRegistrySettings(paths);
+  if (SetupFailed) {
+    ShowNotice(FixedText(texts::kRegistryFailed), NoticeIcon::Warning);
+  } else {
+    ShowNotice(FixedText(texts::kSetupDone), NoticeIcon::Information);
+  }
+  return SetupFailed;
 }
 
 void RunSetup() {
@@ -53,13 +59,14 @@ void RunSetup() {
     ShowNotice(FolderNoticeText(folder), NoticeIcon::Warning);
     return;
   }
-  StartRun(folder.AppDir);
-  CheckRequiredFiles();
-  if (SetupFailed) {
-    ShowMissingFilesNotice();
+  const std::string& AppDir = folder.AppDir;
+  // Built on every run, before the check.
+  std::wstring MsgText = MissingFilesNoticeStart(AppDir);
+  if (CheckRequiredFiles(AppDir, MsgText)) {
+    ShowMissingFilesNotice(std::move(MsgText));
     return;
   }
-  CfgFileName = AppDir + std::string(ConfigFileEntry);
-  PatchCfgValue(kNetDirEntry, AppDir);
-  ApplyRegistrySettings();
+  const EnginePaths paths{AppDir, AppDir + std::string(ConfigFileEntry)};
+  PatchCfgValue(paths.CfgFileName, kNetDirEntry, paths.AppDir);
+  RegisterEngine(paths);
 }

@@ -4,16 +4,21 @@
 #include <string>
 
 #include "app/program_folder.h"
+#include "engine_config/engine_paths.h"
 
 // The notice for a folder the engine cannot use, naming it as the file system spells it.
 std::wstring FolderNoticeText(const ProgramFolder& folder);
 
-// Sets AppDir to the program's folder, starts the missing-files notice, clears SetupFailed.
-void StartRun(const std::string& programFolder);
+// The missing-files notice up to the first missing file's name.
+std::wstring MissingFilesNoticeStart(const std::string& AppDir);
 
-// Tests each required file; a missing one sets SetupFailed and is added to MsgText.
-void CheckRequiredFiles();
+// Tests each required file in AppDir; adds each missing one to MsgText. Gives SetupFailed: true
+// when a file is missing.
+bool CheckRequiredFiles(const std::string& AppDir, std::wstring& MsgText);
 
-// The whole run; a folder the engine cannot use ends it with a notice. Errors raised by the steps pass through to the
-// caller.
+// The registry step, and the final notice that tells its outcome; gives SetupFailed.
+bool RegisterEngine(const EnginePaths& paths);
+
+// The whole run; a folder the engine cannot use ends it with a notice. Errors raised by the
+// steps pass through to the caller.
 void RunSetup();

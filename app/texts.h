@@ -1,5 +1,5 @@
-// Every text the user can see: the notices (Windows-1251 bytes, with the Russian in the comment
-// above each), the error report's caption and pattern, and the run-time layer's error messages.
+// Every notice the user can see, in Windows-1251 bytes with the Russian in the comment above each.
+// The run-time layer's error messages and its error report keep their own texts in rtl/messages.h.
 #pragma once
 
 namespace texts {
@@ -45,24 +45,5 @@ inline constexpr char kRegistryFailed[] =
 inline constexpr char kSetupDone[] =
     "\xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE0 \xE4\xE2\xE8\xE6\xEA\xE0 \xE1\xE0\xE7 \xE4\xE0\xED\xED\xFB"
     "\xF5 \xE2\xFB\xEF\xEE\xEB\xED\xE5\xED\xE0.";
-
-// The report of an error that ends the run; shown in the system's ANSI code page.
-inline constexpr char kErrorReportCaption[] = "Application Error";
-// class name, module file name, raise offset, message, closing full stop
-inline constexpr char kErrorReportFormat[] = "Exception %s in module %s at %08X.\n%s%s";
-
-inline constexpr char kFileNotFound[] = "File not found";
-inline constexpr char kInvalidFilename[] = "Invalid filename";
-inline constexpr char kTooManyOpenFiles[] = "Too many open files";
-inline constexpr char kFileAccessDenied[] = "File access denied";
-inline constexpr char kIoErrorFormat[] = "I/O error %u";
-inline constexpr char kOutOfMemory[] = "Out of memory";
-inline constexpr char kCannotOpenFile[] = "Cannot open file %s";
-inline constexpr char kCannotCreateFile[] = "Cannot create file %s";
-inline constexpr char kStreamReadError[] = "Stream read error";
-inline constexpr char kStreamWriteError[] = "Stream write error";
-inline constexpr char kCannotReplaceFile[] = "Cannot replace file %s with its patched copy (system error %u)";
-inline constexpr char kCannotSetData[] = "Failed to set data for '%s'";
-inline constexpr char kUnknownError[] = "Unknown error";
 
 }  // namespace texts

@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include "app/run_state.h"
 #include "engine_config/first_line_search.h"
 #include "rtl/errors.h"
 #include "rtl/file_entry.h"
@@ -40,7 +39,7 @@ void ReplaceFile(const std::string& source, const std::string& target) {
 // The value's terminating NUL, searched from the value's first byte on, so that an empty value
 // is found as empty. Usable only when the line and the file agree on where it is: a CR left out
 // of the line before it would make every cut behind it land in the wrong place.
-LineMatch FindValueEnd(std::int64_t valueStart) {
+LineMatch FindValueEnd(const std::string& CfgFileName, std::int64_t valueStart) {
   const LineMatch end = FindInFirstLine(CfgFileName, std::string(1, '\0'), valueStart);
   if (!end.Found() || end.fileOffset + 1 != end.position) return {};
   return end;
@@ -48,13 +47,13 @@ LineMatch FindValueEnd(std::int64_t valueStart) {
 
 }  // namespace
 
-void PatchCfgValue(const std::string& entryName, const std::string& newValue) {
+void PatchCfgValue(const std::string& CfgFileName, const std::string& entryName, const std::string& newValue) {
   const std::string tempName = CfgFileName + ".new";
   const LineMatch name = FindInFirstLine(CfgFileName, entryName, 0);
   if (!name.Found()) return;
   // Bytes 0 … a+L+1 stay: everything up to the value's first byte.
   const std::int64_t keptLength = name.position + static_cast<std::int64_t>(entryName.size()) + kBytesAfterName - 1;
-  const LineMatch valueEnd = FindValueEnd(keptLength);
+  const LineMatch valueEnd = FindValueEnd(CfgFileName, keptLength);
 
   rtl::TFileStream source(CfgFileName, rtl::FileMode::OpenReadExclusive);
   if (source.Size() < keptLength) rtl::Raise<rtl::EReadError>();

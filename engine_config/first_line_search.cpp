@@ -5,7 +5,7 @@
 #include <deque>
 #include <optional>
 
-#include "app/file_exists.h"
+#include "rtl/file_exists.h"
 #include "rtl/text_file.h"
 
 namespace {
@@ -45,7 +45,7 @@ LineMatch Scan(rtl::FirstLineReader& line, const std::string& text, std::int64_t
 
 // No value when the file does not pass the existence test.
 std::optional<LineMatch> SearchFirstLine(const std::string& fileName, const std::string& text, std::int64_t skip) {
-  if (!FileExists(fileName)) return std::nullopt;
+  if (!rtl::FileExists(fileName)) return std::nullopt;
   rtl::FirstLineReader line(fileName);
   const LineMatch match = text.empty() ? LineMatch{} : Scan(line, text, skip);
   line.Close();

@@ -5,9 +5,6 @@
 
 #include <array>
 
-#include "app/notices.h"
-#include "app/run_state.h"
-#include "app/texts.h"
 #include "rtl/registry.h"
 
 namespace {
@@ -65,19 +62,13 @@ constexpr std::array kGroups = {
 constexpr REGSAM kAccess = KEY_ALL_ACCESS | KEY_WOW64_32KEY;
 
 // Tells whether the group's key opened; its values are written when it did.
-bool WriteGroup(rtl::TRegistry& registry, const RegistryGroup& group) {
+bool WriteGroup(rtl::TRegistry& registry, const RegistryGroup& group, const EnginePaths& paths) {
   if (!registry.OpenKey(std::string(group.key), true)) return false;
-  for (const RegistryValue& value : group.values) registry.WriteString(std::string(value.name), ValueData(value));
+  for (const RegistryValue& value : group.values) {
+    registry.WriteString(std::string(value.name), ValueData(value, paths));
+  }
   registry.CloseKey();
   return true;
-}
-
-void ShowFinalNotice() {
-  if (SetupFailed) {
-    ShowNotice(FixedText(texts::kRegistryFailed), NoticeIcon::Warning);
-  } else {
-    ShowNotice(FixedText(texts::kSetupDone), NoticeIcon::Information);
-  }
 }
 
 }  // namespace
@@ -86,28 +77,23 @@ std::span<const RegistryGroup> RegistryGroups() {
   return kGroups;
 }
 
-std::string ValueData(const RegistryValue& value) {
+std::string ValueData(const RegistryValue& value, const EnginePaths& paths) {
   switch (value.source) {
-    case ConfigFile: return CfgFileName;
-    case ProgramFolder: return AppDir;
+    case ConfigFile: return paths.CfgFileName;
+    case ProgramFolder: return paths.AppDir;
     case Fixed: break;
   }
   return std::string(value.data);
 }
 
-void ApplyRegistrySettings() {
-  SetupFailed = false;
-  {
-    rtl::TRegistry registry(kAccess);
-    registry.SetRootKey(HKEY_LOCAL_MACHINE);
-    const auto groups = RegistryGroups();
-    if (WriteGroup(registry, groups.front())) {
-      for (const RegistryGroup& group : groups.subspan(1)) {
-        if (!WriteGroup(registry, group)) SetupFailed = true;
-      }
-    } else {
-      SetupFailed = true;
-    }
+bool ApplyRegistrySettings(const EnginePaths& paths) {
+  rtl::TRegistry registry(kAccess);
+  registry.SetRootKey(HKEY_LOCAL_MACHINE);
+  const auto groups = RegistryGroups();
+  if (!WriteGroup(registry, groups.front(), paths)) return false;
+  bool everyKeyOpened = true;
+  for (const RegistryGroup& group : groups.subspan(1)) {
+    if (!WriteGroup(registry, group, paths)) everyKeyOpened = false;
   }
-  ShowFinalNotice();
+  return everyKeyOpened;
 }

@@ -1,9 +1,11 @@
-// The engine's registration and settings under HKEY_LOCAL_MACHINE, and the final notice.
+// The engine's registration and settings under HKEY_LOCAL_MACHINE.
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "engine_config/engine_paths.h"
 
 enum class ValueSource { Fixed, ConfigFile, ProgramFolder };
 
@@ -21,10 +23,9 @@ struct RegistryGroup {
 // The four keys and their values, in the order they are written; the first is the engine's own key.
 std::span<const RegistryGroup> RegistryGroups();
 
-// The data a value gets in this run.
-std::string ValueData(const RegistryValue& value);
+// The data a value gets in the run with these paths.
+std::string ValueData(const RegistryValue& value, const EnginePaths& paths);
 
-// Writes every group whose key opens, sets SetupFailed for each that does not (all of them when
-// the engine's key does not open), and ends with the success or the warning notice.
-// ERegistryException passes through when a value cannot be written.
-void ApplyRegistrySettings();
+// Writes every group whose key opens; none when the engine's key does not open. Tells whether
+// every key opened. ERegistryException passes through when a value cannot be written.
+bool ApplyRegistrySettings(const EnginePaths& paths);

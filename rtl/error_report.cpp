@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include "app/texts.h"
 #include "rtl/format.h"
+#include "rtl/messages.h"
 #include "rtl/text_codec.h"
 
 namespace rtl {
@@ -40,13 +40,13 @@ std::string FormatErrorReport(const Exception& error) {
           : static_cast<unsigned>(reinterpret_cast<UINT_PTR>(address) - reinterpret_cast<UINT_PTR>(module));
   const std::string& message = error.Message();
   const char* stop = !message.empty() && message.back() != '.' ? "." : "";
-  return Format(texts::kErrorReportFormat, error.ClassName(), ModuleFileName(module).c_str(), offset, message.c_str(),
-                stop);
+  return Format(messages::kErrorReportFormat, error.ClassName(), ModuleFileName(module).c_str(), offset,
+                message.c_str(), stop);
 }
 
 int ReportUnhandledError(const Exception& error) {
   const std::wstring text = Decode(FormatErrorReport(error), CP_ACP);
-  const std::wstring caption = Decode(texts::kErrorReportCaption, CP_ACP);
+  const std::wstring caption = Decode(messages::kErrorReportCaption, CP_ACP);
   ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
   return 1;
 }

@@ -1,19 +1,19 @@
 // Messages of the run-time layer's error classes.
 #include "rtl/errors.h"
 
-#include "app/texts.h"
 #include "rtl/format.h"
+#include "rtl/messages.h"
 
 namespace rtl {
 namespace {
 
 std::string InOutMessage(std::uint32_t errorCode) {
   switch (errorCode) {
-    case 2: return texts::kFileNotFound;
-    case 3: return texts::kInvalidFilename;
-    case 4: return texts::kTooManyOpenFiles;
-    case 5: return texts::kFileAccessDenied;
-    default: return Format(texts::kIoErrorFormat, static_cast<unsigned>(errorCode));
+    case 2: return messages::kFileNotFound;
+    case 3: return messages::kInvalidFilename;
+    case 4: return messages::kTooManyOpenFiles;
+    case 5: return messages::kFileAccessDenied;
+    default: return Format(messages::kIoErrorFormat, static_cast<unsigned>(errorCode));
   }
 }
 
@@ -21,18 +21,18 @@ std::string InOutMessage(std::uint32_t errorCode) {
 
 EInOutError::EInOutError(std::uint32_t errorCode) : Exception(InOutMessage(errorCode)), errorCode_(errorCode) {}
 
-EOutOfMemory::EOutOfMemory() : Exception(texts::kOutOfMemory) {}
+EOutOfMemory::EOutOfMemory() : Exception(messages::kOutOfMemory) {}
 
-EFOpenError::EFOpenError(const std::string& path) : EFileStreamError(Format(texts::kCannotOpenFile, path.c_str())) {}
+EFOpenError::EFOpenError(const std::string& path) : EFileStreamError(Format(messages::kCannotOpenFile, path.c_str())) {}
 
 EFCreateError::EFCreateError(const std::string& path)
-    : EFileStreamError(Format(texts::kCannotCreateFile, path.c_str())) {}
+    : EFileStreamError(Format(messages::kCannotCreateFile, path.c_str())) {}
 
-EReadError::EReadError() : EStreamError(texts::kStreamReadError) {}
+EReadError::EReadError() : EStreamError(messages::kStreamReadError) {}
 
-EWriteError::EWriteError() : EStreamError(texts::kStreamWriteError) {}
+EWriteError::EWriteError() : EStreamError(messages::kStreamWriteError) {}
 
 EFReplaceError::EFReplaceError(const std::string& target, std::uint32_t errorCode)
-    : EFileStreamError(Format(texts::kCannotReplaceFile, target.c_str(), static_cast<unsigned>(errorCode))) {}
+    : EFileStreamError(Format(messages::kCannotReplaceFile, target.c_str(), static_cast<unsigned>(errorCode))) {}
 
 }  // namespace rtl

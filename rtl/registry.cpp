@@ -1,9 +1,9 @@
 // TRegistry on RegCreateKeyExA, RegOpenKeyExA and RegSetValueExA.
 #include "rtl/registry.h"
 
-#include "app/texts.h"
 #include "rtl/errors.h"
 #include "rtl/format.h"
+#include "rtl/messages.h"
 
 namespace rtl {
 
@@ -22,7 +22,7 @@ void TRegistry::WriteString(const std::string& name, const std::string& value) {
   const auto* data = reinterpret_cast<const BYTE*>(value.c_str());
   const auto size = static_cast<DWORD>(value.size() + 1);
   if (::RegSetValueExA(current_.Get(), name.c_str(), 0, REG_SZ, data, size) != ERROR_SUCCESS) {
-    Raise<ERegistryException>(Format(texts::kCannotSetData, name.c_str()));
+    Raise<ERegistryException>(Format(messages::kCannotSetData, name.c_str()));
   }
 }
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
 #include "engine_config/cfg_patch.h"
 #include "rtl/errors.h"
 #include "tests/support/import_hook.h"
@@ -106,7 +105,6 @@ class CfgPatchFaults : public ::testing::Test {
     hooks.close = Hook("CloseHandle", FailingCloseHandle);
     hooks.move = Hook("MoveFileExA", FailingMoveFileExA);
     hooks.find = Hook("FindFirstFileA", FailingFindFirstFileA);
-    CfgFileName = dir_.PathOf("IDAPI32.cfg");
   }
   void TearDown() override { hooks = Hooks{}; }
 
@@ -115,7 +113,7 @@ class CfgPatchFaults : public ::testing::Test {
     plan = FaultPlan{true, 0, failAt, {}};
     std::string error;
     try {
-      PatchCfgValue("NET DIR", kNewValue);
+      PatchCfgValue(CfgFileName, "NET DIR", kNewValue);
     } catch (const rtl::Exception& raised) {
       error = raised.ClassName();
     }
@@ -125,6 +123,7 @@ class CfgPatchFaults : public ::testing::Test {
 
   static constexpr char kNewValue[] = "C:\\Patched\\Folder\\";
   testing_support::ScratchDir dir_;
+  const std::string CfgFileName = dir_.PathOf("IDAPI32.cfg");
 };
 
 }  // namespace
@@ -155,7 +154,7 @@ TEST_F(CfgPatchFaults, EveryFailedCallLeavesTheOldFileOrTheWholeNewOne) {
 TEST_F(CfgPatchFaults, APassingLockOnTheReplacementIsWaitedOut) {
   dir_.Write("IDAPI32.cfg", testing_support::MakeConfig("C:\\OLD\\"));
   plan = FaultPlan{true, 0, 0, {}};
-  PatchCfgValue("NET DIR", kNewValue);
+  PatchCfgValue(CfgFileName, "NET DIR", kNewValue);
   plan.armed = false;
   int moveCall = 0;
   for (std::size_t i = 0; i < plan.seen.size(); ++i) {

@@ -6,7 +6,6 @@
 #include <random>
 #include <string>
 
-#include "app/run_state.h"
 #include "engine_config/cfg_patch.h"
 #include "rtl/errors.h"
 #include "tests/support/file_holder.h"
@@ -25,8 +24,6 @@ constexpr char kNewValue[] = "C:\\Engine\\";
 
 class CfgPatch : public ::testing::Test {
  protected:
-  void SetUp() override { CfgFileName = dir_.PathOf("IDAPI32.cfg"); }
-
   void WriteConfig(const std::string& bytes) { dir_.Write("IDAPI32.cfg", bytes); }
   std::string Config() const { return dir_.Read("IDAPI32.cfg"); }
   bool TempLeft() const { return dir_.Exists("IDAPI32.cfg.new"); }
@@ -34,7 +31,7 @@ class CfgPatch : public ::testing::Test {
   // Patches and expects the file to be exactly `expected` afterwards, with no copy left beside it.
   void ExpectPatchGives(const std::string& before, const std::string& value, const std::string& expected) {
     WriteConfig(before);
-    PatchCfgValue(kName, value);
+    PatchCfgValue(CfgFileName, kName, value);
     EXPECT_EQ(Config(), expected);
     EXPECT_FALSE(TempLeft());
   }
@@ -43,7 +40,7 @@ class CfgPatch : public ::testing::Test {
   void ExpectPatchRaises(const std::string& message) {
     const std::string before = Config();
     try {
-      PatchCfgValue(kName, kNewValue);
+      PatchCfgValue(CfgFileName, kName, kNewValue);
       ADD_FAILURE() << "no error raised";
     } catch (const Error& error) {
       EXPECT_EQ(error.Message(), message);
@@ -52,6 +49,7 @@ class CfgPatch : public ::testing::Test {
   }
 
   ScratchDir dir_;
+  const std::string CfgFileName = dir_.PathOf("IDAPI32.cfg");
 };
 
 }  // namespace
@@ -118,7 +116,7 @@ TEST_F(CfgPatch, SplicesTheNewValueInPlaceOfTheOld) {
 TEST_F(CfgPatch, TheSampleConfigurationGetsTheNewFolder) {
   const std::string before = MakeConfig("C:\\OLDPLACE\\");
   WriteConfig(before);
-  PatchCfgValue(kName, kNewValue);
+  PatchCfgValue(CfgFileName, kName, kNewValue);
   const std::string after = Config();
   EXPECT_EQ(NetDirValue(after), kNewValue);
   EXPECT_EQ(after.size(), before.size() + std::string(kNewValue).size() - std::string("C:\\OLDPLACE\\").size());
@@ -163,7 +161,7 @@ TEST_F(CfgPatch, LeavesTheFileAloneWhenTheValueCannotBeLocated) {
 }
 
 TEST_F(CfgPatch, NoConfigurationFileIsNoChange) {
-  PatchCfgValue(kName, kNewValue);
+  PatchCfgValue(CfgFileName, kName, kNewValue);
   EXPECT_FALSE(dir_.Exists("IDAPI32.cfg"));
   EXPECT_FALSE(TempLeft());
 }
@@ -202,9 +200,9 @@ TEST_F(CfgPatch, ALeftoverCopyHeldOpenByAnotherProgramStopsThePatch) {
 
 TEST_F(CfgPatch, PatchingTwiceGivesTheSameFileAsOnce) {
   WriteConfig(MakeConfig("C:\\OLDPLACE\\"));
-  PatchCfgValue(kName, kNewValue);
+  PatchCfgValue(CfgFileName, kName, kNewValue);
   const std::string once = Config();
-  PatchCfgValue(kName, kNewValue);
+  PatchCfgValue(CfgFileName, kName, kNewValue);
   EXPECT_EQ(Config(), once);
 }
 
@@ -238,7 +236,7 @@ TEST_F(CfgPatch, ConfigurationFileThatCannotBeReplaced) {
     const testing_support::FileHolder holder(CfgFileName, testing_support::HoldMode::AttributesOnly);
     ASSERT_TRUE(holder.Holds());
     try {
-      PatchCfgValue(kName, kNewValue);
+      PatchCfgValue(CfgFileName, kName, kNewValue);
       ADD_FAILURE() << "no error raised";
     } catch (const rtl::EFReplaceError& error) {
       EXPECT_NE(error.Message().find(CfgFileName), std::string::npos) << error.Message();
@@ -261,7 +259,7 @@ TEST_F(CfgPatch, RandomFirstLinesAreSplicedExactlyOrLeftAlone) {
     SCOPED_TRACE(testing::PrintToString(before));
     WriteConfig(before);
     try {
-      PatchCfgValue(kName, kNewValue);
+      PatchCfgValue(CfgFileName, kName, kNewValue);
     } catch (const rtl::EReadError&) {
     }
     EXPECT_FALSE(TempLeft());

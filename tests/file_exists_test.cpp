@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/file_exists.h"
+#include "rtl/file_exists.h"
 #include "tests/support/scratch_dir.h"
 
 using testing_support::ScratchDir;
@@ -11,15 +11,15 @@ using testing_support::ScratchDir;
 TEST(FileExists, PlainFileIsPresentAndMissingNameIsNot) {
   ScratchDir dir;
   dir.Write("Bantam.dll", "x");
-  EXPECT_TRUE(FileExists(dir.PathOf("Bantam.dll")));
-  EXPECT_FALSE(FileExists(dir.PathOf("Other.btl")));
-  EXPECT_FALSE(FileExists(""));
+  EXPECT_TRUE(rtl::FileExists(dir.PathOf("Bantam.dll")));
+  EXPECT_FALSE(rtl::FileExists(dir.PathOf("Other.btl")));
+  EXPECT_FALSE(rtl::FileExists(""));
 }
 
 TEST(FileExists, DirectoryOfThatNameIsMissing) {
   ScratchDir dir;
   dir.MakeDir("IDAPI32.cfg");
-  EXPECT_FALSE(FileExists(dir.PathOf("IDAPI32.cfg")));
+  EXPECT_FALSE(rtl::FileExists(dir.PathOf("IDAPI32.cfg")));
 }
 
 TEST(FileExists, HiddenSystemAndReadOnlyFilesArePresent) {
@@ -29,7 +29,7 @@ TEST(FileExists, HiddenSystemAndReadOnlyFilesArePresent) {
     const std::string path = dir.PathOf("file" + std::to_string(attribute));
     testing_support::WriteFileBytes(path, "x");
     ASSERT_TRUE(::SetFileAttributesA(path.c_str(), attribute));
-    EXPECT_TRUE(FileExists(path));
+    EXPECT_TRUE(rtl::FileExists(path));
   }
 }
 
@@ -46,6 +46,6 @@ TEST(FileExists, LastWriteTimeMustFitADosDate) {
     const std::string path = dir.PathOf("dated" + std::to_string(c.year));
     testing_support::WriteFileBytes(path, "x");
     ASSERT_TRUE(testing_support::SetLastWriteDay(path, c.year, c.year == 1980 ? 1 : 6, c.year == 1980 ? 3 : 15));
-    EXPECT_EQ(FileExists(path), c.present);
+    EXPECT_EQ(rtl::FileExists(path), c.present);
   }
 }

@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "app/run_state.h"
+#include "app/run_sequence.h"
 #include "engine_config/registry_settings.h"
 #include "rtl/error_report.h"
 #include "rtl/errors.h"
@@ -25,31 +25,30 @@ namespace {
 constexpr REGSAM kAccess = KEY_ALL_ACCESS | KEY_WOW64_32KEY;
 constexpr char kScratchKey[] = "Software\\Borland\\Scratch\\Deeper\\Still";
 
+const EnginePaths kPaths{"C:\\Program Folder\\", "C:\\Program Folder\\IDAPI32.cfg"};
+
 void ExpectAllValuesWritten() {
   for (const ExpectedValue& value : kExpectedValues) {
     SCOPED_TRACE(value.key + " : " + value.name);
     const auto stored = ReadRegistryValue(value.key, value.name);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->type, static_cast<DWORD>(REG_SZ));
-    EXPECT_EQ(stored->bytes, DataFor(value, AppDir) + '\0');
+    EXPECT_EQ(stored->bytes, DataFor(value, kPaths.AppDir) + '\0');
   }
 }
 
 class Registry : public ::testing::Test {
  protected:
-  void SetUp() override {
-    AppDir = "C:\\Program Folder\\";
-    CfgFileName = AppDir + "IDAPI32.cfg";
-  }
-
-  // Runs ApplyRegistrySettings, answering its notice; gives the notices it showed.
+  // Runs the registry step with its final notice, answering the notice; gives the notices it
+  // showed, and keeps the step's outcome in SetupFailed.
   std::vector<MessageBoxInfo> Apply() {
     BoxAnswerer answerer;
-    ApplyRegistrySettings();
+    SetupFailed = RegisterEngine(kPaths);
     return answerer.Boxes();
   }
 
   CleanEngineRegistry clean_;
+  bool SetupFailed = false;
 };
 
 }  // namespace
@@ -150,7 +149,6 @@ TEST_F(Registry, EngineKeyThatCannotBeOpenedSkipsEverything) {
 TEST_F(Registry, ALaterKeyThatCannotBeOpenedSkipsOnlyItsGroup) {
   CreateRegistryKey(kEngineKey, false);
   CreateRegistryKey(kSystemKey, true);
-  SetupFailed = true;  // left over from the file check: the step starts afresh
   const auto boxes = Apply();
   EXPECT_TRUE(SetupFailed);
   for (const ExpectedValue& value : kExpectedValues) {
@@ -162,8 +160,11 @@ TEST_F(Registry, ALaterKeyThatCannotBeOpenedSkipsOnlyItsGroup) {
   EXPECT_EQ(boxes[0].icon, BoxIcon::Warning);
 }
 
-TEST_F(Registry, SetupFailedLeftFromEarlierIsClearedOnSuccess) {
-  SetupFailed = true;
+TEST_F(Registry, AFailedRunLeavesNothingBehindForTheNext) {
+  CreateRegistryKey(kVendorKey, true);
+  ASSERT_EQ(Apply().size(), 1u);
+  ASSERT_TRUE(SetupFailed);
+  DeleteRegistryTree(kVendorKey);
   const auto boxes = Apply();
   EXPECT_FALSE(SetupFailed);
   ASSERT_EQ(boxes.size(), 1u);
@@ -198,7 +199,7 @@ TEST_F(Registry, AValueThatCannotBeWrittenEndsTheStepWithoutANotice) {
     const DeleteKeyOnFourteenthWrite fault;
     BoxAnswerer answerer;
     try {
-      ApplyRegistrySettings();
+      RegisterEngine(kPaths);
       ADD_FAILURE() << "no error raised";
     } catch (const rtl::ERegistryException& error) {
       const std::regex report(

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "app/run_sequence.h"
-#include "app/run_state.h"
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/text.h"
@@ -10,21 +9,15 @@
 TEST(CheckRequiredFiles, NamesTheMissingFilesInTableOrder) {
   testing_support::ScratchDir dir;
   testing_support::WriteEngineFiles(dir.Path(), {"Other.btl", "Charset.cvb", "IDAPI32.dll"});
-  AppDir = dir.Path();
-  MsgText.clear();
-  SetupFailed = false;
-  CheckRequiredFiles();
-  EXPECT_TRUE(SetupFailed);
+  std::wstring MsgText;
+  EXPECT_TRUE(CheckRequiredFiles(dir.Path(), MsgText));
   EXPECT_EQ(testing_support::ToUtf8(MsgText), "Charset.cvb, IDAPI32.dll, Other.btl, ");
 }
 
 TEST(CheckRequiredFiles, AllPresentLeavesTheFlagClear) {
   testing_support::ScratchDir dir;
   testing_support::WriteEngineFiles(dir.Path());
-  AppDir = dir.Path();
-  MsgText.clear();
-  SetupFailed = false;
-  CheckRequiredFiles();
-  EXPECT_FALSE(SetupFailed);
+  std::wstring MsgText;
+  EXPECT_FALSE(CheckRequiredFiles(dir.Path(), MsgText));
   EXPECT_TRUE(MsgText.empty());
 }

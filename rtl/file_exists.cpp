@@ -1,10 +1,11 @@
 // FileExists through FindFirstFileA and the DOS date conversion.
-#include "app/file_exists.h"
+#include "rtl/file_exists.h"
 
 #include <windows.h>
 
 #include "rtl/handles.h"
 
+namespace rtl {
 namespace {
 
 constexpr WORD kFirstDosYear = 1980;
@@ -24,9 +25,11 @@ bool FitsDosDateTime(const FILETIME& local) {
 
 bool FileExists(const std::string& path) noexcept {
   WIN32_FIND_DATAA entry{};
-  const rtl::FindHandle search(::FindFirstFileA(path.c_str(), &entry));
+  const FindHandle search(::FindFirstFileA(path.c_str(), &entry));
   if (!search) return false;
   if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
   FILETIME local{};
   return ::FileTimeToLocalFileTime(&entry.ftLastWriteTime, &local) && FitsDosDateTime(local);
 }
+
+}  // namespace rtl

@@ -5,4 +5,8 @@
 
 // True when path names a directory entry that is not a directory and whose last-write time,
 // as local time, fits a DOS date and time (1980 to 2107). Any failure counts as missing.
+namespace rtl {
+
 bool FileExists(const std::string& path) noexcept;
+
+}  // namespace rtl
