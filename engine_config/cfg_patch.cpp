@@ -36,28 +36,28 @@ void ReplaceFile(const std::string& source, const std::string& target) {
   rtl::Raise<rtl::EFReplaceError>(target, static_cast<std::uint32_t>(error));
 }
 
-// The value's terminating NUL, searched from the value's first byte on, so that an empty value
-// is found as empty. Usable only when the line and the file agree on where it is: a CR left out
+// The value's end is usable only when the line and the file agree on where it is: a CR left out
 // of the line before it would make every cut behind it land in the wrong place.
-LineMatch FindValueEnd(const std::string& CfgFileName, std::int64_t valueStart) {
-  const LineMatch end = FindInFirstLine(CfgFileName, std::string(1, '\0'), valueStart);
-  if (!end.Found() || end.fileOffset + 1 != end.position) return {};
-  return end;
+bool LinePositionIsFileOffset(const LineMatch& match) {
+  return match.Found() && match.fileOffset + 1 == match.position;
 }
 
 }  // namespace
 
 void PatchCfgValue(const std::string& CfgFileName, const std::string& entryName, const std::string& newValue) {
   const std::string tempName = CfgFileName + ".new";
-  const LineMatch name = FindInFirstLine(CfgFileName, entryName, 0);
-  if (!name.Found()) return;
+  // The value's terminating NUL is searched from the value's first byte on, so that an empty
+  // value is found as empty.
+  const EntryMatch entry = FindEntryInFirstLine(CfgFileName, entryName, kBytesAfterName);
+  if (!entry.name.Found()) return;
   // Bytes 0 … a+L+1 stay: everything up to the value's first byte.
-  const std::int64_t keptLength = name.position + static_cast<std::int64_t>(entryName.size()) + kBytesAfterName - 1;
-  const LineMatch valueEnd = FindValueEnd(CfgFileName, keptLength);
+  const std::int64_t keptLength =
+      entry.name.position + static_cast<std::int64_t>(entryName.size()) + kBytesAfterName - 1;
+  const LineMatch& valueEnd = entry.valueEnd;
 
   rtl::TFileStream source(CfgFileName, rtl::FileMode::OpenReadExclusive);
   if (source.Size() < keptLength) rtl::Raise<rtl::EReadError>();
-  if (!valueEnd.Found()) return;
+  if (!LinePositionIsFileOffset(valueEnd)) return;
 
   // A copy that did not take the file's place is removed, whatever ended the patch.
   bool tempCreated = false;

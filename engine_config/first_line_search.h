@@ -4,17 +4,25 @@
 #include <cstdint>
 #include <string>
 
-struct LineMatch {
-  std::int64_t position = 0;    // 1-based position in the line; 0 when the text does not occur
-  std::int64_t fileOffset = 0;  // where the match's first character lies in the file
-  bool Found() const { return position > 0; }
-};
+#include "rtl/text_file.h"
+
+using rtl::LineMatch;
 
 // The first occurrence of text in the file's first line that starts after its first skip
 // characters. A missing file, an empty text and a line no longer than skip give no match.
-// Reads the line as it streams in; EInOutError when the file cannot be opened, read or closed.
+// EInOutError when the file cannot be opened, read or closed.
 LineMatch FindInFirstLine(const std::string& fileName, const std::string& text, std::int64_t skip);
 
 // skip plus the 1-based position of text in the first line after its first skip characters,
 // or skip when it does not occur there; 0 when the file is missing.
 std::int64_t PosInFirstLine(const std::string& fileName, const std::string& text, std::int64_t skip);
+
+struct EntryMatch {
+  LineMatch name;      // the entry's name
+  LineMatch valueEnd;  // the first NUL from the value's first byte on
+};
+
+// In one pass over the first line: the first occurrence of name, then the first NUL at or after
+// the value's first byte, which lies valueGap characters after the name's end. No match when the
+// file is missing or the name does not occur.
+EntryMatch FindEntryInFirstLine(const std::string& fileName, const std::string& name, std::int64_t valueGap);

@@ -1,69 +1,116 @@
-// FirstLineReader: buffered reading with the text-file line rules.
+// FirstLineReader: block-wise reading with the text-file line rules, and the search over it.
 #include "rtl/text_file.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "rtl/byte_scan.h"
 #include "rtl/errors.h"
 
 namespace rtl {
 namespace {
 
-constexpr unsigned char kLf = 0x0A;
-constexpr unsigned char kCr = 0x0D;
-constexpr unsigned char kEof = 0x1A;
+constexpr char kLf = 0x0A;
+constexpr char kCr = 0x0D;
+constexpr char kEof = 0x1A;
 constexpr std::int64_t kTextBlock = 128;
-// A multiple of the text block, so that block starts are easy to tell in any buffer.
-constexpr std::size_t kBufferSize = 64 * 1024;
+// Large enough that a search runs at the speed of reading, small enough to stay in the cache.
+constexpr std::size_t kReadBlock = 64 * 1024;
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The first occurrence of text in data[0, size); kNone when there is none.
+std::size_t Search(const char* data, std::size_t size, std::string_view text) {
+  if (text.size() > size) return kNone;
+  const std::size_t limit = size - text.size() + 1;
+  for (std::size_t at = 0; at < limit; ++at) {
+    at += FindByte(data + at, limit - at, text.front());
+    if (at >= limit) break;
+    if (std::memcmp(data + at + 1, text.data() + 1, text.size() - 1) == 0) return at;
+  }
+  return kNone;
+}
 
 }  // namespace
 
 FirstLineReader::FirstLineReader(const std::string& path)
     : handle_(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr)),
-      buffer_(kBufferSize) {
+                            nullptr)) {
   if (!handle_) Raise<EInOutError>(static_cast<std::uint32_t>(::GetLastError()));
 }
 
-bool FirstLineReader::Fill() {
-  if (atEnd_) return false;
-  bufferOffset_ += static_cast<std::int64_t>(filled_);
-  used_ = filled_ = 0;
+LineMatch FirstLineReader::Find(std::string_view text, std::int64_t from) {
+  if (text.empty()) return {};
+  const auto length = static_cast<std::int64_t>(text.size());
+  from = std::max(from, firstPosition_);
+  for (;;) {
+    const std::int64_t endPosition = firstPosition_ + static_cast<std::int64_t>(end_);
+    if (from + length <= endPosition) {
+      const auto start = static_cast<std::size_t>(from - firstPosition_);
+      const std::size_t at = Search(buffer_.data() + start, end_ - start, text);
+      if (at != kNone) {
+        const std::int64_t position = from + static_cast<std::int64_t>(at);
+        return {position, FileOffsetOf(position)};
+      }
+    }
+    if (lineEnded_) return {};
+    // Every start before this has been tried; a match from here on may straddle the new block.
+    from = std::max(from, endPosition - (length - 1));
+    ReadBlock(from);
+  }
+}
+
+bool FirstLineReader::ReadBlock(std::int64_t keepFrom) {
+  const std::int64_t endPosition = firstPosition_ + static_cast<std::int64_t>(end_);
+  keepFrom = std::clamp(keepFrom, firstPosition_, endPosition);
+  const auto dropped = static_cast<std::size_t>(keepFrom - firstPosition_);
+  std::memmove(buffer_.data(), buffer_.data() + dropped, end_ - dropped);
+  end_ -= dropped;
+  firstPosition_ = keepFrom;
+  const auto stillNeeded = std::lower_bound(crs_.begin(), crs_.end(), firstPosition_);
+  crsDropped_ += stillNeeded - crs_.begin();
+  crs_.erase(crs_.begin(), stillNeeded);
+
+  if (buffer_.size() < end_ + kReadBlock) buffer_.resize(end_ + kReadBlock);
+  char* const block = buffer_.data() + end_;
   DWORD done = 0;
-  if (!::ReadFile(handle_.Get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), &done, nullptr)) {
+  if (!::ReadFile(handle_.Get(), block, static_cast<DWORD>(kReadBlock), &done, nullptr)) {
     Raise<EInOutError>(static_cast<std::uint32_t>(::GetLastError()));
   }
-  filled_ = done;
-  atEnd_ = done == 0;
-  return !atEnd_;
-}
-
-bool FirstLineReader::PeekByte(unsigned char& byte) {
-  if (used_ == filled_ && !Fill()) return false;
-  byte = buffer_[used_];
-  return true;
-}
-
-bool FirstLineReader::ReadByte(unsigned char& byte, std::int64_t& offset) {
-  if (!PeekByte(byte)) return false;
-  offset = bufferOffset_ + static_cast<std::int64_t>(used_++);
-  return true;
-}
-
-bool FirstLineReader::Next(char& character, std::int64_t& fileOffset) {
-  unsigned char byte = 0;
-  std::int64_t offset = 0;
-  while (!lineEnded_ && ReadByte(byte, offset)) {
-    if (byte == kLf) break;
-    if (byte == kCr) {
-      unsigned char next = 0;
-      if (PeekByte(next) && next == kLf) break;
-      continue;  // a lone CR is not part of the line
-    }
-    if (byte == kEof && offset % kTextBlock == 0) break;
-    character = static_cast<char>(byte);
-    fileOffset = offset;
-    return true;
+  const std::int64_t blockOffset = nextOffset_;
+  nextOffset_ += done;
+  if (done == 0) {
+    lineEnded_ = true;
+    return false;
   }
-  lineEnded_ = true;
-  return false;
+
+  // One pass over the block for what ends or changes the line: LF and CR, and 0x1A where a text
+  // block starts. The CRs are left out and the rest closes up behind them.
+  std::size_t kept = 0;
+  for (std::size_t read = 0; read < done;) {
+    std::size_t next = read + FindEither(block + read, done - read, kLf, kCr);
+    const std::int64_t readOffset = blockOffset + static_cast<std::int64_t>(read);
+    for (auto at = read + static_cast<std::size_t>((kTextBlock - readOffset % kTextBlock) % kTextBlock); at < next;
+         at += kTextBlock) {
+      if (block[at] == kEof) next = at;
+    }
+    if (kept != read) std::memmove(block + kept, block + read, next - read);
+    kept += next - read;
+    if (next == done) break;
+    if (block[next] != kCr) {
+      lineEnded_ = true;  // LF, or 0x1A at a block start
+      break;
+    }
+    crs_.push_back(firstPosition_ + static_cast<std::int64_t>(end_ + kept));
+    read = next + 1;
+  }
+  end_ += kept;
+  return true;
+}
+
+std::int64_t FirstLineReader::FileOffsetOf(std::int64_t position) const {
+  const auto crsBefore = std::upper_bound(crs_.begin(), crs_.end(), position) - crs_.begin();
+  return position - 1 + crsDropped_ + crsBefore;
 }
 
 void FirstLineReader::Close() {

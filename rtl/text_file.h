@@ -1,38 +1,49 @@
-// Reads the first line of a file as text, one character at a time, without holding the line.
+// Searches the first line of a file as text, a block at a time, without holding the line.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rtl/handles.h"
 
 namespace rtl {
 
+struct LineMatch {
+  std::int64_t position = 0;    // 1-based position in the line; 0 when the text does not occur
+  std::int64_t fileOffset = 0;  // where the match's first character lies in the file
+  bool Found() const { return position > 0; }
+};
+
 // Line rules: LF ends the line, so does CR LF; a CR not followed by LF is left out; a 0x1A byte
 // ends the line when it starts a 128-byte block; the end of the file ends it; every other byte,
-// NUL included, belongs to the line. Errors are EInOutError with the system's error code.
+// NUL included, belongs to the line. (So no CR is ever part of the line.) Errors are EInOutError
+// with the system's error code.
 class FirstLineReader {
  public:
   // Opens the file for reading and lets others read it too.
   explicit FirstLineReader(const std::string& path);
 
-  // Gives the next character of the line and the file offset it was read from; false at the end.
-  bool Next(char& character, std::int64_t& fileOffset);
+  // The first occurrence of text that starts at line position from or later. Each call goes on
+  // reading where the one before stopped, so from must not lie before the previous match; the
+  // line is read no further than the match. An empty text never occurs.
+  LineMatch Find(std::string_view text, std::int64_t from);
 
   void Close();
 
  private:
-  bool ReadByte(unsigned char& byte, std::int64_t& offset);
-  bool PeekByte(unsigned char& byte);
-  bool Fill();
+  // Drops the characters before keepFrom and appends the line's next block; false at its end.
+  bool ReadBlock(std::int64_t keepFrom);
+  std::int64_t FileOffsetOf(std::int64_t position) const;
 
   FileHandle handle_;
-  std::vector<unsigned char> buffer_;
-  std::size_t used_ = 0;
-  std::size_t filled_ = 0;
-  std::int64_t bufferOffset_ = 0;  // file offset of buffer_[0]
-  bool atEnd_ = false;
+  std::vector<char> buffer_;  // line characters, buffer_[0] at line position firstPosition_
+  std::size_t end_ = 0;       // how many of buffer_ hold characters
+  std::int64_t firstPosition_ = 1;
+  std::int64_t nextOffset_ = 0;    // file offset of the next block
+  std::vector<std::int64_t> crs_;  // for each CR left out (from firstPosition_ on): the position after it
+  std::int64_t crsDropped_ = 0;    // CRs left out before firstPosition_
   bool lineEnded_ = false;
 };
 

@@ -2,12 +2,18 @@
 //   probe run [--screenshot FILE.png] [--hold-config] EXE [ARGS...]
 //       runs EXE in its folder, answers its message boxes and prints what they said
 //   probe make-sample FOLDER [MISSING-FILE...]   writes stub engine files and a configuration file
-//   probe make-big-config FILE KIB               a configuration file of about KIB KiB, no line end
+//   probe make-big-config FILE KIB [LAYOUT]      a configuration file of about KIB KiB, no line end;
+//       LAYOUT start (the entry near the start, the default), end (the entry in the last 26
+//       bytes), none (no entry), far-nul (the entry near the start, its value's NUL 200 MiB on)
 //   probe show-netdir FILE                       prints the "NET DIR" value of a configuration file
 //   probe show-registry                          prints the engine's registry values (32-bit view)
 //   probe clear-registry                         deletes the engine's registry keys
 //   probe volatile-key KEY                       creates KEY under HKLM as a volatile key
-//   probe copy FROM TO [--flush]                 copies a file (and forces it to disk), prints the time
+//   probe copy FROM TO [--flush [--replace FILE]] copies a file (forces it to disk, and puts it in
+//                                                place of FILE), prints the time
+//   probe read FILE                              reads a file through in 1 MiB blocks, prints the time
+//   probe search FILE                            times the first-line search for "NET DIR" and a plain read
+//   probe patch FILE                             times the "NET DIR" patch of FILE, in this process
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -18,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "engine_config/cfg_patch.h"
+#include "engine_config/first_line_search.h"
 #include "tests/support/box_answerer.h"
 #include "tests/support/expected.h"
 #include "tests/support/file_holder.h"
@@ -27,6 +35,7 @@
 #include "tests/support/text.h"
 
 using namespace testing_support;
+using namespace std::string_literals;
 
 namespace {
 
@@ -110,21 +119,45 @@ int MakeSample(const std::vector<std::string>& args) {
   return 0;
 }
 
-int MakeBigConfig(const std::vector<std::string>& args) {
-  if (args.size() != 2) return 2;
-  const std::size_t kib = std::stoul(args[1]);
-  std::string head = MakeConfig("C:\\OLDPLACE\\");
-  head = head.substr(0, head.find('\n'));
-  const std::size_t fill = kib * 1024 > head.size() ? kib * 1024 - head.size() : 0;
-  HANDLE file = ::CreateFileA(args[0].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 1;
+// Writes count bytes of filler: no line end anywhere, so the whole file is its first line.
+void WriteFiller(HANDLE file, std::size_t count) {
+  const std::string block(1 << 20, 'z');
   DWORD done = 0;
-  ::WriteFile(file, head.data(), static_cast<DWORD>(head.size()), &done, nullptr);
-  const std::string block(1 << 20, 'z');  // no line end anywhere: the whole file is the first line
-  for (std::size_t left = fill; left > 0;) {
+  for (std::size_t left = count; left > 0;) {
     const DWORD chunk = static_cast<DWORD>(std::min(left, block.size()));
     ::WriteFile(file, block.data(), chunk, &done, nullptr);
     left -= chunk;
+  }
+}
+
+int MakeBigConfig(const std::vector<std::string>& args) {
+  if (args.size() < 2) return 2;
+  const std::size_t size = std::stoul(args[1]) * 1024;
+  const std::string layout = args.size() > 2 ? args[2] : "start";
+  std::string head = MakeConfig("C:\\OLDPLACE\\");
+  head = head.substr(0, head.find('\n'));
+  const std::string entry = "NET DIR\0\x01\x00"s + "C:\\OLDPLACE\\" + '\0' + "end";  // 26 bytes
+  HANDLE file = ::CreateFileA(args[0].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  DWORD done = 0;
+  const auto write = [&](const std::string& bytes) {
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+  };
+  const auto rest = [&](std::size_t used) { return size > used ? size - used : 0; };
+  if (layout == "end") {
+    WriteFiller(file, rest(entry.size()));
+    write(entry);
+  } else if (layout == "none") {
+    WriteFiller(file, size);
+  } else if (layout == "far-nul") {
+    const std::size_t distance = std::min<std::size_t>(200u << 20, rest(entry.size()));
+    write("NET DIR\0\x01\x00"s);
+    WriteFiller(file, distance);
+    write("\0"s);
+    WriteFiller(file, rest(distance + 11));
+  } else {
+    write(head);
+    WriteFiller(file, rest(head.size()));
   }
   ::CloseHandle(file);
   return 0;
@@ -163,11 +196,63 @@ int ShowRegistry() {
   return 0;
 }
 
+double MillisecondsSince(const LARGE_INTEGER& start) {
+  LARGE_INTEGER frequency{}, end{};
+  ::QueryPerformanceFrequency(&frequency);
+  ::QueryPerformanceCounter(&end);
+  return 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// A plain ReadFile loop over the file, as fast as the system reads it.
+double ReadMs(const std::string& path) {
+  LARGE_INTEGER start{};
+  ::QueryPerformanceCounter(&start);
+  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  std::vector<char> block(64 * 1024);
+  DWORD done = 0;
+  while (::ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &done, nullptr) && done > 0) {
+  }
+  ::CloseHandle(file);
+  return MillisecondsSince(start);
+}
+
+int Read(const std::vector<std::string>& args) {
+  if (args.size() != 1) return 2;
+  const double ms = ReadMs(args[0]);
+  if (ms < 0) return 1;
+  std::printf("read ms: %.1f\n", ms);
+  return 0;
+}
+
+int Search(const std::vector<std::string>& args) {
+  if (args.size() != 1) return 2;
+  // A read before the search and one after it, so that neither pays for the other's cache.
+  const double readBefore = ReadMs(args[0]);
+  LARGE_INTEGER start{};
+  ::QueryPerformanceCounter(&start);
+  const std::int64_t position = PosInFirstLine(args[0], "NET DIR", 0);
+  const double searchMs = MillisecondsSince(start);
+  const double readAfter = ReadMs(args[0]);
+  std::printf("search ms: %.1f\nposition: %lld\nread ms: %.1f\n", searchMs, static_cast<long long>(position),
+              (readBefore + readAfter) / 2);
+  return 0;
+}
+
+int Patch(const std::vector<std::string>& args) {
+  if (args.size() != 1) return 2;
+  LARGE_INTEGER start{};
+  ::QueryPerformanceCounter(&start);
+  PatchCfgValue(args[0], "NET DIR", "C:\\Bench\\Folder\\");
+  std::printf("patch ms: %.1f\n", MillisecondsSince(start));
+  return 0;
+}
+
 int Copy(const std::vector<std::string>& args) {
   if (args.size() < 2) return 2;
   const bool flush = args.size() > 2 && args[2] == "--flush";
-  LARGE_INTEGER frequency{}, start{}, end{};
-  ::QueryPerformanceFrequency(&frequency);
+  const std::string replaced = args.size() > 4 && args[3] == "--replace" ? args[4] : "";
+  LARGE_INTEGER start{};
   ::QueryPerformanceCounter(&start);
   BOOL copied = ::CopyFileA(args[0].c_str(), args[1].c_str(), FALSE);
   if (copied && flush) {
@@ -175,9 +260,10 @@ int Copy(const std::vector<std::string>& args) {
     copied = target != INVALID_HANDLE_VALUE && ::FlushFileBuffers(target);
     if (target != INVALID_HANDLE_VALUE) ::CloseHandle(target);
   }
-  ::QueryPerformanceCounter(&end);
-  std::printf("copy ms: %.1f\n",
-              1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
+  if (copied && !replaced.empty()) {
+    copied = ::MoveFileExA(args[1].c_str(), replaced.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  }
+  std::printf("copy ms: %.1f\n", MillisecondsSince(start));
   return copied ? 0 : 1;
 }
 
@@ -207,6 +293,9 @@ int main(int argc, char** argv) {
     status = 0;
   }
   if (command == "copy") status = Copy(args);
+  if (command == "read") status = Read(args);
+  if (command == "search") status = Search(args);
+  if (command == "patch") status = Patch(args);
   std::fflush(stdout);
   return status;
 }

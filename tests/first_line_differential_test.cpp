@@ -1,0 +1,159 @@
+// The block-wise first-line search against a plain byte-at-a-time reading of the line rules,
+// over generated files whose line ends, CRs, 0x1A bytes, names and NULs sit on every edge of the
+// reader's buffer and of the 128-byte text blocks; with each byte scan the processor offers.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine_config/first_line_search.h"
+#include "rtl/byte_scan.h"
+#include "tests/support/scratch_dir.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+constexpr std::int64_t kReadBlock = 64 * 1024;  // the reader's buffer, whose edges are tested
+
+// The first line read one byte at a time, exactly as the rules say, with each character's offset.
+struct ReferenceLine {
+  std::string characters;
+  std::vector<std::int64_t> offsets;
+};
+
+ReferenceLine ReadReferenceLine(const std::string& bytes) {
+  ReferenceLine line;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\n') break;
+    if (c == '\r') {
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') break;
+      continue;
+    }
+    if (c == '\x1A' && i % 128 == 0) break;
+    line.characters += c;
+    line.offsets.push_back(static_cast<std::int64_t>(i));
+  }
+  return line;
+}
+
+LineMatch ReferenceFind(const ReferenceLine& line, const std::string& text, std::size_t fromIndex) {
+  if (text.empty() || fromIndex > line.characters.size()) return {};
+  const auto at = line.characters.find(text, fromIndex);
+  if (at == std::string::npos) return {};
+  return {static_cast<std::int64_t>(at) + 1, line.offsets[at]};
+}
+
+// Offsets where a feature sits on an edge: around each buffer edge and some text-block starts.
+std::vector<std::int64_t> EdgeOffsets(std::int64_t size, std::mt19937& random) {
+  std::vector<std::int64_t> offsets;
+  for (std::int64_t edge = kReadBlock; edge < size; edge += kReadBlock) {
+    for (std::int64_t d = -9; d <= 9; ++d) offsets.push_back(edge + d);
+  }
+  for (int i = 0; i < 6; ++i) {
+    const std::int64_t block = std::uniform_int_distribution<std::int64_t>(0, size / 128 - 1)(random) * 128;
+    for (std::int64_t d = -2; d <= 2; ++d) offsets.push_back(block + d);
+  }
+  std::erase_if(offsets, [&](std::int64_t at) { return at < 0 || at >= size; });
+  return offsets;
+}
+
+std::string GeneratedFile(std::mt19937& random) {
+  const auto size = std::uniform_int_distribution<std::int64_t>(kReadBlock - 200, 2 * kReadBlock + 300)(random);
+  std::string bytes(static_cast<std::size_t>(size), 'x');
+  const std::vector<std::int64_t> edges = EdgeOffsets(size, random);
+  const auto pick = [&] { return edges[std::uniform_int_distribution<std::size_t>(0, edges.size() - 1)(random)]; };
+  const std::string features[] = {"NET DIR\0\x01\x00"s, "\0"s, "\r"s, "\r\n"s, "\n"s, "\x1A"s, "NET DI"s, "\r\r"s};
+  const int count = std::uniform_int_distribution<int>(1, 8)(random);
+  for (int i = 0; i < count; ++i) {
+    // Line ends are rarer, so that most lines run over an edge.
+    std::size_t kind = std::uniform_int_distribution<std::size_t>(0, 7)(random);
+    if ((kind == 3 || kind == 4) && random() % 3 != 0) kind = 0;
+    const std::string& feature = features[kind];
+    const std::int64_t at = pick() - static_cast<std::int64_t>(random() % feature.size());
+    for (std::size_t k = 0; k < feature.size() && at >= 0 && at + static_cast<std::int64_t>(k) < size; ++k) {
+      bytes[static_cast<std::size_t>(at) + k] = feature[k];
+    }
+  }
+  return bytes;
+}
+
+void ExpectSameMatch(const LineMatch& actual, const LineMatch& expected) {
+  EXPECT_EQ(actual.position, expected.position);
+  if (expected.Found()) {
+    EXPECT_EQ(actual.fileOffset, expected.fileOffset);
+  }
+}
+
+class FirstLineDifferential : public ::testing::TestWithParam<rtl::ByteScan> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == rtl::ByteScan::Sse2 && !rtl::ProcessorHasSse2()) GTEST_SKIP() << "no SSE2 on this processor";
+    before_ = rtl::UseByteScan(GetParam());
+  }
+  void TearDown() override { rtl::UseByteScan(before_); }
+
+  rtl::ByteScan before_ = rtl::ActiveByteScan();
+};
+
+}  // namespace
+
+TEST_P(FirstLineDifferential, AgreesWithTheByteAtATimeReading) {
+  std::mt19937 random(GetParam() == rtl::ByteScan::Sse2 ? 1218u : 2026u);
+  testing_support::ScratchDir dir;
+  const std::string path = dir.PathOf("line.cfg");
+  const std::string texts[] = {"NET DIR", "\0"s, "xN", "T DIR\0\x01"s, "x"};
+  for (int round = 0; round < 150; ++round) {
+    const std::string bytes = GeneratedFile(random);
+    dir.Write("line.cfg", bytes);
+    const ReferenceLine line = ReadReferenceLine(bytes);
+    SCOPED_TRACE("round " + std::to_string(round) + ", line of " + std::to_string(line.characters.size()));
+
+    for (const std::string& text : texts) {
+      const std::int64_t skips[] = {0, kReadBlock - 5, std::uniform_int_distribution<std::int64_t>(0, 140000)(random)};
+      for (const std::int64_t skip : skips) {
+        SCOPED_TRACE(testing::PrintToString(text) + " after " + std::to_string(skip));
+        const LineMatch expected = ReferenceFind(line, text, static_cast<std::size_t>(skip));
+        ExpectSameMatch(FindInFirstLine(path, text, skip), expected);
+        EXPECT_EQ(PosInFirstLine(path, text, skip), expected.Found() ? expected.position : skip);
+      }
+    }
+
+    const EntryMatch entry = FindEntryInFirstLine(path, "NET DIR", 3);
+    const LineMatch name = ReferenceFind(line, "NET DIR", 0);
+    ExpectSameMatch(entry.name, name);
+    const LineMatch valueEnd =
+        name.Found() ? ReferenceFind(line, "\0"s, static_cast<std::size_t>(name.position - 1 + 7 + 3)) : LineMatch{};
+    ExpectSameMatch(entry.valueEnd, valueEnd);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteScans, FirstLineDifferential,
+                         ::testing::Values(rtl::ByteScan::Portable, rtl::ByteScan::Sse2),
+                         [](const auto& info) { return info.param == rtl::ByteScan::Sse2 ? "Sse2" : "Portable"; });
+
+TEST(FindByte, BothScansFindTheFirstMatchAtEveryPlaceAndAlignment) {
+  std::vector<char> data(300, 'a');
+  for (std::size_t start = 0; start < 17; ++start) {
+    for (std::size_t size = 0; start + size <= 280; size += (size < 70 ? 1 : 13)) {
+      for (std::size_t at = 0; at <= size; ++at) {
+        // Either of the two bytes, by turns; one more just past the end, which must not be seen.
+        const char hit = at % 2 ? '\r' : '\n';
+        if (at < size) data[start + at] = hit;
+        data[start + size] = hit;
+        SCOPED_TRACE(std::to_string(start) + "+" + std::to_string(size) + ", at " + std::to_string(at));
+        const char* from = data.data() + start;
+        ASSERT_EQ(rtl::FindBytePortable(from, size, hit), at);
+        ASSERT_EQ(rtl::FindEitherPortable(from, size, '\n', '\r'), at);
+        if (rtl::ProcessorHasSse2()) {
+          ASSERT_EQ(rtl::FindByteSse2(from, size, hit), at);
+          ASSERT_EQ(rtl::FindEitherSse2(from, size, '\n', '\r'), at);
+        }
+        if (at < size) data[start + at] = 'a';
+        data[start + size] = 'a';
+      }
+    }
+  }
+}
