@@ -1,7 +1,9 @@
 #!/bin/bash
 # Times whole successful runs of the program (start until its notice can be closed, and exit)
-# against a no-op GUI program that only shows one message box, in one Wine session and display.
-# Prints the medians, their ratio and the exe's size; judges nothing.
+# against a no-op GUI program that only shows one message box, once with the program's own
+# manifest (common controls 6, whose loading inside the first box is not the program's work)
+# and once without, in one Wine session and display. Prints the medians, both ratios and the
+# exe's size; judges nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-15}
@@ -15,25 +17,29 @@ elapsed() { sed -n 's/^elapsed ms: //p'; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 cp build/bin/engine_setup.exe "$work/engine/"
-cp build/bin/noop_box.exe "$work/noop/"
+cp build/bin/noop_box.exe build/bin/noop_box_manifest.exe "$work/noop/"
 probe make-sample "$(win "$work/engine")"
 # The session's first window pays for Wine's font and display set-up.
 probe run "$(win "$work/noop/noop_box.exe")" >/dev/null
 
-program=() noop=()
+program=() noop=() noop_manifest=()
 for _ in $(seq "$runs"); do
   report=$(probe run "$(win "$work/engine/engine_setup.exe")")
   grep -q "box icon: information" <<<"$report" || { echo "a run did not succeed:"; echo "$report"; exit 1; }
   program+=("$(elapsed <<<"$report")")
+  noop_manifest+=("$(probe run "$(win "$work/noop/noop_box_manifest.exe")" | elapsed)")
   noop+=("$(probe run "$(win "$work/noop/noop_box.exe")" | elapsed)")
 done
 program_ms=$(printf '%s\n' "${program[@]}" | median)
 noop_ms=$(printf '%s\n' "${noop[@]}" | median)
+noop_manifest_ms=$(printf '%s\n' "${noop_manifest[@]}" | median)
 size=$(stat -c %s build/bin/engine_setup.exe)
-awk -v p="$program_ms" -v n="$noop_ms" -v runs="$runs" -v size="$size" 'BEGIN {
-  printf "runs of each:                  %d (alternating, medians below)\n", runs
-  printf "whole run of engine_setup.exe: %8.1f ms\n", p
-  printf "no-op GUI program, one box:    %8.1f ms\n", n
-  printf "ratio:                         %8.2f\n", p / n
-  printf "engine_setup.exe size:         %8d bytes (%.0f KiB)\n", size, size / 1024
+awk -v p="$program_ms" -v n="$noop_ms" -v m="$noop_manifest_ms" -v runs="$runs" -v size="$size" 'BEGIN {
+  printf "runs of each:                              %d (interleaved, medians below)\n", runs
+  printf "whole run of engine_setup.exe:             %8.1f ms\n", p
+  printf "no-op GUI program, one box, same manifest: %8.1f ms\n", m
+  printf "no-op GUI program, one box, no manifest:   %8.1f ms\n", n
+  printf "ratio to the no-op with the manifest:      %8.2f\n", p / m
+  printf "ratio to the no-op without a manifest:     %8.2f\n", p / n
+  printf "engine_setup.exe size:                     %8d bytes (%.0f KiB)\n", size, size / 1024
 }'

@@ -1,0 +1,57 @@
+// FormatArgs: the three conversions the messages use.
+#include "rtl/format.h"
+
+namespace rtl {
+namespace {
+
+std::string Decimal(unsigned number) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + number % 10));
+    number /= 10;
+  } while (number != 0);
+  return digits;
+}
+
+std::string UpperHex8(unsigned number) {
+  std::string digits(8, '0');
+  for (int i = 7; i >= 0; --i, number >>= 4) digits[static_cast<std::size_t>(i)] = "0123456789ABCDEF"[number & 0xF];
+  return digits;
+}
+
+}  // namespace
+
+std::string FormatArgs(std::string_view pattern, std::initializer_list<FormatArg> args) {
+  std::string result;
+  const FormatArg* next = args.begin();
+  const auto take = [&]() -> const FormatArg& {
+    static const FormatArg none("");
+    return next != args.end() ? *next++ : none;
+  };
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') {
+      result += pattern[i];
+      continue;
+    }
+    const std::string_view rest = pattern.substr(i + 1);
+    if (rest.starts_with("%")) {
+      result += '%';
+      i += 1;
+    } else if (rest.starts_with("s")) {
+      const FormatArg& arg = take();
+      result += arg.IsNumber() ? Decimal(arg.Number()) : arg.Text();
+      i += 1;
+    } else if (rest.starts_with("u")) {
+      result += Decimal(take().Number());
+      i += 1;
+    } else if (rest.starts_with("08X")) {
+      result += UpperHex8(take().Number());
+      i += 3;
+    } else {
+      result += '%';
+    }
+  }
+  return result;
+}
+
+}  // namespace rtl
