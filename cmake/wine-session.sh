@@ -54,6 +54,11 @@ ENV
   export WINEPREFIX=$prefix DISPLAY=":$display" WINEDEBUG=-all
   quiet wineserver -p
   quiet wineboot -i
+  # Debian's Wine looks for its own fonts beside /usr/share/wine rather than in it, so without
+  # this it has no Tahoma (the dialog font: the text is measured in one font and drawn in
+  # another, and a box loses its last character) and no Marlett (a caption's close button
+  # shows an "r"). C:\windows\Fonts is always searched.
+  cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
   # Without a window manager a windowed process waits 2 s longer at exit unless Wine manages no windows.
   quiet wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
   # A crash must fail its test, not hang it on a dialog.

@@ -1,12 +1,20 @@
 #!/bin/bash
-# Builds the release package from scratch: engine_setup.exe and a read-me for end users, in a
-# zip whose bytes depend on the commit alone. Prints the SHA-256 of both.
-# Usage: release.sh [OUTPUT-FOLDER] (default dist/).
+# Builds the release package from scratch: engine_setup.exe, a read-me for end users and
+# SHA256SUMS, in a zip. Unsigned, its bytes depend on the commit alone. Prints the SHA-256 of
+# the exe and the zip. Usage: release.sh [OUTPUT-FOLDER] (default dist/).
+#
+# Signs the exe with Authenticode when given a code-signing certificate:
+#   SIGN_CERT=cert.pem SIGN_KEY=key.pem          a certificate (chain) and its key, PEM or DER
+#   SIGN_PKCS12=bundle.p12 [SIGN_PASSWORD=...]   or one PKCS#12 file and its password
+#   SIGN_TIMESTAMP_URL=http://...                optional: a time-stamping server, so that the
+#                                                signature outlives the certificate
+# The password is handed to the signing tool in a file only this user can read, never on its
+# command line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 out=$(mkdir -p "${1:-dist}" && cd "${1:-dist}" && pwd)
-scripts/install-deps.sh zip
+scripts/install-deps.sh zip osslsigncode
 
 build=$out/build
 rm -rf "$build"
@@ -14,16 +22,49 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-
   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target engine_setup -j "$(nproc)" >/dev/null
 
-# Every file in the zip carries the commit's time, so the archive is as repeatable as the exe.
-stamp=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 946684800)
 package=$out/package
 rm -rf "$package" "$out/engine_setup.zip"
 mkdir -p "$package"
-cp "$build/bin/engine_setup.exe" "$package/"
 cp "$root/docs/READ-ME.txt" "$package/"
-touch -d "@$stamp" "$package"/*
-(cd "$package" && TZ=UTC zip -X -q -D "$out/engine_setup.zip" engine_setup.exe READ-ME.txt)
+
+sign() {
+  local in=$1 target=$2
+  local args=(sign -h sha256 -n "Database engine setup" -in "$in" -out "$target")
+  if [ -n "${SIGN_PKCS12:-}" ]; then
+    args+=(-pkcs12 "$SIGN_PKCS12")
+    if [ -n "${SIGN_PASSWORD:-}" ]; then
+      local secret
+      secret=$(mktemp)
+      chmod 600 "$secret"
+      printf '%s' "$SIGN_PASSWORD" >"$secret"
+      args+=(-readpass "$secret")
+      # shellcheck disable=SC2064
+      trap "rm -f '$secret'" RETURN
+    fi
+  else
+    args+=(-certs "$SIGN_CERT" -key "$SIGN_KEY")
+  fi
+  [ -z "${SIGN_TIMESTAMP_URL:-}" ] || args+=(-ts "$SIGN_TIMESTAMP_URL")
+  osslsigncode "${args[@]}" >/dev/null
+}
+
+if [ -n "${SIGN_PKCS12:-}" ] || [ -n "${SIGN_CERT:-}" ]; then
+  if [ -z "${SIGN_PKCS12:-}" ] && [ -z "${SIGN_KEY:-}" ]; then
+    echo "release: SIGN_CERT needs SIGN_KEY" >&2
+    exit 2
+  fi
+  sign "$build/bin/engine_setup.exe" "$package/engine_setup.exe"
+  echo "release: engine_setup.exe signed"
+else
+  cp "$build/bin/engine_setup.exe" "$package/"
+fi
 rm -rf "$build"
+
+# Every file in the zip carries the commit's time, so the archive is as repeatable as the exe.
+stamp=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 946684800)
+(cd "$package" && sha256sum engine_setup.exe READ-ME.txt >SHA256SUMS)
+touch -d "@$stamp" "$package"/*
+(cd "$package" && TZ=UTC zip -X -q -D "$out/engine_setup.zip" engine_setup.exe READ-ME.txt SHA256SUMS)
 
 cp "$package/engine_setup.exe" "$out/engine_setup.exe"
 rm -rf "$package"

@@ -1,0 +1,56 @@
+#!/bin/bash
+# Signs a release with a throwaway self-signed code-signing certificate and checks that the
+# signature verifies against it, that a tampered copy does not, that signing changed nothing
+# but the signature, and that the signed program still runs and shows its success notice.
+# Usage: check_signing.sh WORK-FOLDER BIN-FOLDER; runs in the Wine session of WINE_SESSION_DIR.
+set -euo pipefail
+work=${1:?work folder}
+bin=${2:?folder of the built probe}
+root=$(cd "$(dirname "$0")/.." && pwd)
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+
+openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 -subj "/CN=Engine Setup Test Signer" \
+  -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" 2>/dev/null
+openssl pkcs12 -export -inkey key.pem -in cert.pem -out bundle.p12 -passout pass:test-password 2>/dev/null
+
+"$root/scripts/release.sh" "$work/unsigned" >/dev/null
+SIGN_CERT=$work/cert.pem SIGN_KEY=$work/key.pem "$root/scripts/release.sh" "$work/signed" >/dev/null
+SIGN_PKCS12=$work/bundle.p12 SIGN_PASSWORD=test-password "$root/scripts/release.sh" "$work/signed-p12" >/dev/null
+
+for signed in signed signed-p12; do
+  osslsigncode verify -CAfile cert.pem -in "$signed/engine_setup.exe" >"$signed.verify" 2>&1 ||
+    { cat "$signed.verify"; echo "FAIL: the $signed exe does not verify"; exit 1; }
+  osslsigncode remove-signature -in "$signed/engine_setup.exe" -out "$signed-stripped.exe" >/dev/null
+  cmp "$signed-stripped.exe" unsigned/engine_setup.exe ||
+    { echo "FAIL: signing the $signed exe changed more than its signature"; exit 1; }
+  unzip -p "$signed/engine_setup.zip" SHA256SUMS >"$signed.sums"
+  (mkdir -p "$signed.unzipped" && cd "$signed.unzipped" && unzip -q "../$signed/engine_setup.zip" && sha256sum -c --quiet SHA256SUMS) ||
+    { echo "FAIL: the $signed package's SHA256SUMS do not match its files"; exit 1; }
+done
+echo "the signed exe verifies against the certificate, and is the unsigned build plus its signature"
+
+# One byte of the code changed.
+cp signed/engine_setup.exe tampered.exe
+byte=$(od -An -tu1 -j 4096 -N 1 tampered.exe | tr -d ' ')
+printf "\\$(printf '%03o' $(((byte + 1) % 256)))" | dd of=tampered.exe bs=1 seek=4096 conv=notrunc status=none
+cmp -s tampered.exe signed/engine_setup.exe && { echo "FAIL: the copy was not changed"; exit 1; }
+if osslsigncode verify -CAfile cert.pem -in tampered.exe >tampered.verify 2>&1; then
+  echo "FAIL: a tampered exe still verifies"
+  exit 1
+fi
+echo "a tampered copy fails verification"
+
+# The signed program, run as a user would, in a sample engine folder.
+. "$WINE_SESSION_DIR/env"
+win() { printf 'Z:%s' "$1" | tr / '\\'; }
+probe() { "$root/cmake/wine-run.sh" "$bin/probe.exe" "$@"; }
+mkdir -p engine
+cp signed/engine_setup.exe engine/
+probe make-sample "$(win "$work/engine")"
+report=$(probe run "$(win "$work/engine/engine_setup.exe")")
+probe clear-registry
+grep -qx "box text: Настройка движка баз данных выполнена." <<<"$report" && grep -qx "exit status: 0" <<<"$report" ||
+  { echo "$report"; echo "FAIL: the signed exe did not show its success notice"; exit 1; }
+echo "the signed exe runs and shows its success notice"
