@@ -1,27 +1,33 @@
-// Finding a byte in a buffer at the speed of memory: SSE2 where the processor has it.
+// Finding a byte in a buffer at the speed of memory: AVX2 or SSE2 where the processor has them.
 #pragma once
 
 #include <cstddef>
 
 namespace rtl {
 
-enum class ByteScan { Portable, Sse2 };
+enum class ByteScan { Portable, Sse2, Avx2 };
 
 // The index of the first byte equal to value in data[0, size), or size when there is none.
 std::size_t FindByte(const char* data, std::size_t size, char value) noexcept;
-// The same for the first byte equal to either value.
+// The same for the first byte equal to any of the values.
 std::size_t FindEither(const char* data, std::size_t size, char first, char second) noexcept;
+std::size_t FindAnyOf3(const char* data, std::size_t size, char first, char second, char third) noexcept;
 
-// The scan FindByte uses: SSE2 when the processor has it, the portable one otherwise.
+// The scan FindByte uses: the widest the processor has.
 ByteScan ActiveByteScan() noexcept;
-// For tests: makes FindByte use scan (SSE2 only where the processor has it); gives the one before.
+// For tests: makes FindByte use scan, or the widest below it that the processor has; gives the
+// one before.
 ByteScan UseByteScan(ByteScan scan) noexcept;
+bool ProcessorHas(ByteScan scan) noexcept;
 
 // The two scans themselves.
 std::size_t FindBytePortable(const char* data, std::size_t size, char value) noexcept;
 std::size_t FindByteSse2(const char* data, std::size_t size, char value) noexcept;
 std::size_t FindEitherPortable(const char* data, std::size_t size, char first, char second) noexcept;
 std::size_t FindEitherSse2(const char* data, std::size_t size, char first, char second) noexcept;
+std::size_t FindAnyOf3Portable(const char* data, std::size_t size, char first, char second, char third) noexcept;
+std::size_t FindAnyOf3Sse2(const char* data, std::size_t size, char first, char second, char third) noexcept;
+std::size_t FindAnyOf3Avx2(const char* data, std::size_t size, char first, char second, char third) noexcept;
 bool ProcessorHasSse2() noexcept;
 
 }  // namespace rtl

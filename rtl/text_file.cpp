@@ -19,10 +19,10 @@ constexpr std::size_t kReadBlock = 64 * 1024;
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-// The first occurrence of text in data[0, size); kNone when there is none.
-std::size_t Search(const char* data, std::size_t size, std::string_view text) {
+// The first occurrence of text in data[0, size) that starts before maxStart; kNone when none.
+std::size_t Search(const char* data, std::size_t size, std::string_view text, std::size_t maxStart = kNone) {
   if (text.size() > size) return kNone;
-  const std::size_t limit = size - text.size() + 1;
+  const std::size_t limit = std::min(size - text.size() + 1, maxStart);
   for (std::size_t at = 0; at < limit; ++at) {
     at += FindByte(data + at, limit - at, text.front());
     if (at >= limit) break;
@@ -46,21 +46,36 @@ LineMatch FirstLineReader::Find(std::string_view text, std::int64_t from) {
   for (;;) {
     const std::int64_t endPosition = firstPosition_ + static_cast<std::int64_t>(end_);
     if (from + length <= endPosition) {
-      const auto start = static_cast<std::size_t>(from - firstPosition_);
-      const std::size_t at = Search(buffer_.data() + start, end_ - start, text);
+      const std::size_t at = SearchFrom(static_cast<std::size_t>(from - firstPosition_), text);
       if (at != kNone) {
-        const std::int64_t position = from + static_cast<std::int64_t>(at);
+        const std::int64_t position = firstPosition_ + static_cast<std::int64_t>(at);
         return {position, FileOffsetOf(position)};
       }
     }
     if (lineEnded_) return {};
     // Every start before this has been tried; a match from here on may straddle the new block.
     from = std::max(from, endPosition - (length - 1));
-    ReadBlock(from);
+    ReadBlock(from, text.front());
   }
 }
 
-bool FirstLineReader::ReadBlock(std::int64_t keepFrom) {
+std::size_t FirstLineReader::SearchFrom(std::size_t start, std::string_view text) const {
+  const char* const data = buffer_.data();
+  if (text.front() != watched_ || firstWatched_ <= start || firstWatched_ <= blockStart_) {
+    const std::size_t at = Search(data + start, end_ - start, text);
+    return at == kNone ? kNone : start + at;
+  }
+  // No match starts in the new block before its first watched character; one that starts in the
+  // characters kept from before may run into the block.
+  if (start < blockStart_) {
+    const std::size_t at = Search(data + start, end_ - start, text, blockStart_ - start);
+    if (at != kNone) return start + at;
+  }
+  const std::size_t at = Search(data + firstWatched_, end_ - firstWatched_, text);
+  return at == kNone ? kNone : firstWatched_ + at;
+}
+
+bool FirstLineReader::ReadBlock(std::int64_t keepFrom, char watch) {
   const std::int64_t endPosition = firstPosition_ + static_cast<std::int64_t>(end_);
   keepFrom = std::clamp(keepFrom, firstPosition_, endPosition);
   const auto dropped = static_cast<std::size_t>(keepFrom - firstPosition_);
@@ -79,32 +94,51 @@ bool FirstLineReader::ReadBlock(std::int64_t keepFrom) {
   }
   const std::int64_t blockOffset = nextOffset_;
   nextOffset_ += done;
+  blockStart_ = firstWatched_ = end_;
+  watched_ = watch;
   if (done == 0) {
     lineEnded_ = true;
     return false;
   }
 
-  // One pass over the block for what ends or changes the line: LF and CR, and 0x1A where a text
-  // block starts. The CRs are left out and the rest closes up behind them.
+  // One pass over the block for what ends or changes the line (LF and CR, and 0x1A where a text
+  // block starts) and for the first watched character, where a match can first start. The CRs
+  // are left out and the rest closes up behind them.
+  bool watching = true;
   std::size_t kept = 0;
   for (std::size_t read = 0; read < done;) {
-    std::size_t next = read + FindEither(block + read, done - read, kLf, kCr);
+    const char* const rest = block + read;
+    std::size_t next =
+        read + (watching ? FindAnyOf3(rest, done - read, kLf, kCr, watch) : FindEither(rest, done - read, kLf, kCr));
+    bool ends = false;
     const std::int64_t readOffset = blockOffset + static_cast<std::int64_t>(read);
-    for (auto at = read + static_cast<std::size_t>((kTextBlock - readOffset % kTextBlock) % kTextBlock); at < next;
+    const std::size_t last = std::min(next, static_cast<std::size_t>(done) - 1);
+    for (auto at = read + static_cast<std::size_t>((kTextBlock - readOffset % kTextBlock) % kTextBlock); at <= last;
          at += kTextBlock) {
-      if (block[at] == kEof) next = at;
+      if (block[at] == kEof) {
+        next = at;
+        ends = true;
+        break;
+      }
     }
     if (kept != read) std::memmove(block + kept, block + read, next - read);
     kept += next - read;
-    if (next == done) break;
-    if (block[next] != kCr) {
-      lineEnded_ = true;  // LF, or 0x1A at a block start
+    if (ends || (next < done && block[next] == kLf)) {
+      lineEnded_ = true;
       break;
     }
-    crs_.push_back(firstPosition_ + static_cast<std::int64_t>(end_ + kept));
+    if (next == done) break;
+    if (block[next] == kCr) {
+      crs_.push_back(firstPosition_ + static_cast<std::int64_t>(end_ + kept));
+    } else {
+      firstWatched_ = end_ + kept;
+      watching = false;
+      block[kept++] = block[next];
+    }
     read = next + 1;
   }
   end_ += kept;
+  if (watching) firstWatched_ = end_;
   return true;
 }
 

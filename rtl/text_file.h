@@ -33,8 +33,11 @@ class FirstLineReader {
   void Close();
 
  private:
-  // Drops the characters before keepFrom and appends the line's next block; false at its end.
-  bool ReadBlock(std::int64_t keepFrom);
+  // Drops the characters before keepFrom and appends the line's next block, noting in the same
+  // pass where watch first stands in it; false at the line's end.
+  bool ReadBlock(std::int64_t keepFrom, char watch);
+  // The index in buffer_ of the first occurrence of text that starts at index start or later.
+  std::size_t SearchFrom(std::size_t start, std::string_view text) const;
   std::int64_t FileOffsetOf(std::int64_t position) const;
 
   FileHandle handle_;
@@ -45,6 +48,10 @@ class FirstLineReader {
   std::vector<std::int64_t> crs_;  // for each CR left out (from firstPosition_ on): the position after it
   std::int64_t crsDropped_ = 0;    // CRs left out before firstPosition_
   bool lineEnded_ = false;
+  // The last block appended starts at blockStart_, and holds no watched_ before firstWatched_.
+  std::size_t blockStart_ = 0;
+  std::size_t firstWatched_ = 0;
+  char watched_ = 0;
 };
 
 }  // namespace rtl

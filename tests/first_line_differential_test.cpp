@@ -66,7 +66,10 @@ std::string GeneratedFile(std::mt19937& random) {
   const std::vector<std::int64_t> edges = EdgeOffsets(size, random);
   const auto pick = [&] { return edges[std::uniform_int_distribution<std::size_t>(0, edges.size() - 1)(random)]; };
   const std::string features[] = {"NET DIR\0\x01\x00"s, "\0"s, "\r"s, "\r\n"s, "\n"s, "\x1A"s, "NET DI"s, "\r\r"s};
-  const int count = std::uniform_int_distribution<int>(1, 8)(random);
+  // Always one entry across the first buffer edge, the case a block-wise search most easily gets wrong.
+  const std::int64_t across = kReadBlock - 1 - static_cast<std::int64_t>(random() % (features[0].size() - 1));
+  std::copy(features[0].begin(), features[0].end(), bytes.begin() + across);
+  const int count = std::uniform_int_distribution<int>(0, 8)(random);
   for (int i = 0; i < count; ++i) {
     // Line ends are rarer, so that most lines run over an edge.
     std::size_t kind = std::uniform_int_distribution<std::size_t>(0, 7)(random);
@@ -87,10 +90,19 @@ void ExpectSameMatch(const LineMatch& actual, const LineMatch& expected) {
   }
 }
 
+std::string ScanName(const ::testing::TestParamInfo<rtl::ByteScan>& info) {
+  switch (info.param) {
+    case rtl::ByteScan::Portable: return "Portable";
+    case rtl::ByteScan::Sse2: return "Sse2";
+    case rtl::ByteScan::Avx2: return "Avx2";
+  }
+  return "Unknown";
+}
+
 class FirstLineDifferential : public ::testing::TestWithParam<rtl::ByteScan> {
  protected:
   void SetUp() override {
-    if (GetParam() == rtl::ByteScan::Sse2 && !rtl::ProcessorHasSse2()) GTEST_SKIP() << "no SSE2 on this processor";
+    if (!rtl::ProcessorHas(GetParam())) GTEST_SKIP() << "the processor lacks this scan";
     before_ = rtl::UseByteScan(GetParam());
   }
   void TearDown() override { rtl::UseByteScan(before_); }
@@ -101,10 +113,19 @@ class FirstLineDifferential : public ::testing::TestWithParam<rtl::ByteScan> {
 }  // namespace
 
 TEST_P(FirstLineDifferential, AgreesWithTheByteAtATimeReading) {
-  std::mt19937 random(GetParam() == rtl::ByteScan::Sse2 ? 1218u : 2026u);
+  std::mt19937 random(1218u + static_cast<unsigned>(GetParam()));
   testing_support::ScratchDir dir;
   const std::string path = dir.PathOf("line.cfg");
-  const std::string texts[] = {"NET DIR", "\0"s, "xN", "T DIR\0\x01"s, "x"};
+  const std::string texts[] = {"NET DIR",
+                               "\0"s,
+                               "xN",
+                               "T DIR\0\x01"s,
+                               "x",
+                               "\x1A"
+                               "x",
+                               "\r",
+                               "DIR"};
+  int namesAcrossAnEdge = 0;
   for (int round = 0; round < 150; ++round) {
     const std::string bytes = GeneratedFile(random);
     dir.Write("line.cfg", bytes);
@@ -123,18 +144,20 @@ TEST_P(FirstLineDifferential, AgreesWithTheByteAtATimeReading) {
 
     const EntryMatch entry = FindEntryInFirstLine(path, "NET DIR", 3);
     const LineMatch name = ReferenceFind(line, "NET DIR", 0);
+    if (name.Found() && name.fileOffset / kReadBlock != (name.fileOffset + 6) / kReadBlock) ++namesAcrossAnEdge;
     ExpectSameMatch(entry.name, name);
     const LineMatch valueEnd =
         name.Found() ? ReferenceFind(line, "\0"s, static_cast<std::size_t>(name.position - 1 + 7 + 3)) : LineMatch{};
     ExpectSameMatch(entry.valueEnd, valueEnd);
   }
+  EXPECT_GT(namesAcrossAnEdge, 30) << "too few names across a buffer edge for the check to mean much";
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteScans, FirstLineDifferential,
-                         ::testing::Values(rtl::ByteScan::Portable, rtl::ByteScan::Sse2),
-                         [](const auto& info) { return info.param == rtl::ByteScan::Sse2 ? "Sse2" : "Portable"; });
+                         ::testing::Values(rtl::ByteScan::Portable, rtl::ByteScan::Sse2, rtl::ByteScan::Avx2),
+                         ScanName);
 
-TEST(FindByte, BothScansFindTheFirstMatchAtEveryPlaceAndAlignment) {
+TEST(FindByte, EveryScanFindsTheFirstMatchAtEveryPlaceAndAlignment) {
   std::vector<char> data(300, 'a');
   for (std::size_t start = 0; start < 17; ++start) {
     for (std::size_t size = 0; start + size <= 280; size += (size < 70 ? 1 : 13)) {
@@ -147,9 +170,15 @@ TEST(FindByte, BothScansFindTheFirstMatchAtEveryPlaceAndAlignment) {
         const char* from = data.data() + start;
         ASSERT_EQ(rtl::FindBytePortable(from, size, hit), at);
         ASSERT_EQ(rtl::FindEitherPortable(from, size, '\n', '\r'), at);
-        if (rtl::ProcessorHasSse2()) {
+        ASSERT_EQ(rtl::FindAnyOf3Portable(from, size, 'q', '\n', '\r'), at);
+        if (rtl::ProcessorHas(rtl::ByteScan::Sse2)) {
           ASSERT_EQ(rtl::FindByteSse2(from, size, hit), at);
           ASSERT_EQ(rtl::FindEitherSse2(from, size, '\n', '\r'), at);
+          ASSERT_EQ(rtl::FindAnyOf3Sse2(from, size, 'q', '\n', '\r'), at);
+        }
+        if (rtl::ProcessorHas(rtl::ByteScan::Avx2)) {
+          ASSERT_EQ(rtl::FindAnyOf3Avx2(from, size, hit, hit, hit), at);
+          ASSERT_EQ(rtl::FindAnyOf3Avx2(from, size, 'q', '\n', '\r'), at);
         }
         if (at < size) data[start + at] = 'a';
         data[start + size] = 'a';
