@@ -1,7 +1,8 @@
 // The program's entry, wrapped so that tests can run it in-process.
 #pragma once
 
-// Keeps DLL loading to the system folder and turns a failed allocation into EOutOfMemory.
+// Keeps DLL loading to the system folder (loading there at once the DLLs that the message box
+// would later load by name) and turns a failed allocation into EOutOfMemory.
 void HardenProcess();
 
 // Hardens the process, runs the setup and reports an error that ends it; gives the exit status.
