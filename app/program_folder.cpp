@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "rtl/text_codec.h"
+
 namespace {
 
 // The ANSI form of text, only when it converts there and back unchanged.
@@ -16,17 +18,11 @@ std::optional<std::string> ExactAnsi(const std::wstring& text) {
   const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
   BOOL usedDefault = FALSE;
   BOOL* const usedDefaultReport = utf8 ? nullptr : &usedDefault;
-  const int length =
-      ::WideCharToMultiByte(CP_ACP, flags, text.data(), wideLength, nullptr, 0, nullptr, usedDefaultReport);
-  if (length <= 0 || usedDefault) return std::nullopt;
+  const int length = ::WideCharToMultiByte(CP_ACP, flags, text.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::nullopt;
   std::string ansi(static_cast<std::size_t>(length), '\0');
   ::WideCharToMultiByte(CP_ACP, flags, text.data(), wideLength, ansi.data(), length, nullptr, usedDefaultReport);
-  if (usedDefault) return std::nullopt;
-
-  const int backLength = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), length, nullptr, 0);
-  std::wstring back(static_cast<std::size_t>(backLength > 0 ? backLength : 0), L'\0');
-  if (backLength > 0) ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), length, back.data(), backLength);
-  if (back != text) return std::nullopt;
+  if (usedDefault || rtl::Decode(ansi, CP_ACP) != text) return std::nullopt;
   return ansi;
 }
 

@@ -25,11 +25,11 @@ ByteScan& Active() noexcept {
   return active;
 }
 
-}  // namespace
-
 bool ProcessorHasSse2() noexcept {
   return ::IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != FALSE;
 }
+
+}  // namespace
 
 bool ProcessorHas(ByteScan scan) noexcept {
   switch (scan) {
@@ -54,7 +54,7 @@ ByteScan UseByteScan(ByteScan scan) noexcept {
 }
 
 std::size_t FindByte(const char* data, std::size_t size, char value) noexcept {
-  return Active() == ByteScan::Sse2 ? FindByteSse2(data, size, value) : FindBytePortable(data, size, value);
+  return FindAnyOf3(data, size, value, value, value);
 }
 
 std::size_t FindEither(const char* data, std::size_t size, char first, char second) noexcept {
@@ -87,14 +87,6 @@ std::uint32_t Pattern(char value) {
 
 }  // namespace
 
-std::size_t FindBytePortable(const char* data, std::size_t size, char value) noexcept {
-  return FindAnyOf3Portable(data, size, value, value, value);
-}
-
-std::size_t FindEitherPortable(const char* data, std::size_t size, char first, char second) noexcept {
-  return FindAnyOf3Portable(data, size, first, second, second);
-}
-
 std::size_t FindAnyOf3Portable(const char* data, std::size_t size, char first, char second, char third) noexcept {
   const std::uint32_t patterns[] = {Pattern(first), Pattern(second), Pattern(third)};
   std::size_t i = 0;
@@ -107,14 +99,6 @@ std::size_t FindAnyOf3Portable(const char* data, std::size_t size, char first, c
     if (data[i] == first || data[i] == second || data[i] == third) return i;
   }
   return size;
-}
-
-std::size_t FindByteSse2(const char* data, std::size_t size, char value) noexcept {
-  return FindAnyOf3Sse2(data, size, value, value, value);
-}
-
-std::size_t FindEitherSse2(const char* data, std::size_t size, char first, char second) noexcept {
-  return FindAnyOf3Sse2(data, size, first, second, second);
 }
 
 __attribute__((target("sse2"))) std::size_t FindAnyOf3Sse2(const char* data, std::size_t size, char first, char second,

@@ -13,21 +13,16 @@ std::size_t FindByte(const char* data, std::size_t size, char value) noexcept;
 std::size_t FindEither(const char* data, std::size_t size, char first, char second) noexcept;
 std::size_t FindAnyOf3(const char* data, std::size_t size, char first, char second, char third) noexcept;
 
-// The scan FindByte uses: the widest the processor has.
+// The scan that FindByte, FindEither and FindAnyOf3 use: the widest the processor has.
 ByteScan ActiveByteScan() noexcept;
 // For tests: makes FindByte use scan, or the widest below it that the processor has; gives the
 // one before.
 ByteScan UseByteScan(ByteScan scan) noexcept;
 bool ProcessorHas(ByteScan scan) noexcept;
 
-// The two scans themselves.
-std::size_t FindBytePortable(const char* data, std::size_t size, char value) noexcept;
-std::size_t FindByteSse2(const char* data, std::size_t size, char value) noexcept;
-std::size_t FindEitherPortable(const char* data, std::size_t size, char first, char second) noexcept;
-std::size_t FindEitherSse2(const char* data, std::size_t size, char first, char second) noexcept;
+// The scans themselves.
 std::size_t FindAnyOf3Portable(const char* data, std::size_t size, char first, char second, char third) noexcept;
 std::size_t FindAnyOf3Sse2(const char* data, std::size_t size, char first, char second, char third) noexcept;
 std::size_t FindAnyOf3Avx2(const char* data, std::size_t size, char first, char second, char third) noexcept;
-bool ProcessorHasSse2() noexcept;
 
 }  // namespace rtl

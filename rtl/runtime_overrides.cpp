@@ -1,4 +1,4 @@
-// Replacements of three libstdc++ defaults that a GUI program cannot use and that cost a third
+// Replacements of two libstdc++ defaults that a GUI program cannot use and that cost a third
 // of the exe: the verbose terminate handler (it writes to a console there is none of, and pulls
 // in the demangler), and the std::__throw_* helpers (they pull in the logic_error family and
 // the old string). Linked into the program only; the build fails when one stops taking effect

@@ -19,11 +19,13 @@ constexpr std::size_t kReadBlock = 64 * 1024;
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-// The first occurrence of text in data[0, size) that starts before maxStart; kNone when none.
-std::size_t Search(const char* data, std::size_t size, std::string_view text, std::size_t maxStart = kNone) {
-  if (text.size() > size) return kNone;
-  const std::size_t limit = std::min(size - text.size() + 1, maxStart);
-  for (std::size_t at = 0; at < limit; ++at) {
+// The index of the first occurrence of text in data[begin, end) that starts before maxStart;
+// kNone when there is none.
+std::size_t Search(const char* data, std::size_t begin, std::size_t end, std::string_view text,
+                   std::size_t maxStart = kNone) {
+  if (begin + text.size() > end) return kNone;
+  const std::size_t limit = std::min(end - text.size() + 1, maxStart);
+  for (std::size_t at = begin; at < limit; ++at) {
     at += FindByte(data + at, limit - at, text.front());
     if (at >= limit) break;
     if (std::memcmp(data + at + 1, text.data() + 1, text.size() - 1) == 0) return at;
@@ -62,20 +64,18 @@ LineMatch FirstLineReader::Find(std::string_view text, std::int64_t from) {
 std::size_t FirstLineReader::SearchFrom(std::size_t start, std::string_view text) const {
   const char* const data = buffer_.data();
   if (text.front() != watched_ || firstWatched_ <= start || firstWatched_ <= blockStart_) {
-    const std::size_t at = Search(data + start, end_ - start, text);
-    return at == kNone ? kNone : start + at;
+    return Search(data, start, end_, text);
   }
   // No match starts in the new block before its first watched character; one that starts in the
   // characters kept from before may run into the block.
   if (start < blockStart_) {
-    const std::size_t at = Search(data + start, end_ - start, text, blockStart_ - start);
-    if (at != kNone) return start + at;
+    const std::size_t at = Search(data, start, end_, text, blockStart_);
+    if (at != kNone) return at;
   }
-  const std::size_t at = Search(data + firstWatched_, end_ - firstWatched_, text);
-  return at == kNone ? kNone : firstWatched_ + at;
+  return Search(data, firstWatched_, end_, text);
 }
 
-bool FirstLineReader::ReadBlock(std::int64_t keepFrom, char watch) {
+void FirstLineReader::ReadBlock(std::int64_t keepFrom, char watch) {
   const std::int64_t endPosition = firstPosition_ + static_cast<std::int64_t>(end_);
   keepFrom = std::clamp(keepFrom, firstPosition_, endPosition);
   const auto dropped = static_cast<std::size_t>(keepFrom - firstPosition_);
@@ -98,7 +98,7 @@ bool FirstLineReader::ReadBlock(std::int64_t keepFrom, char watch) {
   watched_ = watch;
   if (done == 0) {
     lineEnded_ = true;
-    return false;
+    return;
   }
 
   // One pass over the block for what ends or changes the line (LF and CR, and 0x1A where a text
@@ -139,7 +139,6 @@ bool FirstLineReader::ReadBlock(std::int64_t keepFrom, char watch) {
   }
   end_ += kept;
   if (watching) firstWatched_ = end_;
-  return true;
 }
 
 std::int64_t FirstLineReader::FileOffsetOf(std::int64_t position) const {

@@ -34,8 +34,8 @@ class FirstLineReader {
 
  private:
   // Drops the characters before keepFrom and appends the line's next block, noting in the same
-  // pass where watch first stands in it; false at the line's end.
-  bool ReadBlock(std::int64_t keepFrom, char watch);
+  // pass where watch first stands in it.
+  void ReadBlock(std::int64_t keepFrom, char watch);
   // The index in buffer_ of the first occurrence of text that starts at index start or later.
   std::size_t SearchFrom(std::size_t start, std::string_view text) const;
   std::int64_t FileOffsetOf(std::int64_t position) const;

@@ -168,16 +168,17 @@ TEST(FindByte, EveryScanFindsTheFirstMatchAtEveryPlaceAndAlignment) {
         data[start + size] = hit;
         SCOPED_TRACE(std::to_string(start) + "+" + std::to_string(size) + ", at " + std::to_string(at));
         const char* from = data.data() + start;
-        ASSERT_EQ(rtl::FindBytePortable(from, size, hit), at);
-        ASSERT_EQ(rtl::FindEitherPortable(from, size, '\n', '\r'), at);
+        ASSERT_EQ(rtl::FindAnyOf3Portable(from, size, hit, hit, hit), at);
+        ASSERT_EQ(rtl::FindAnyOf3Portable(from, size, '\n', '\r', '\r'), at);
         ASSERT_EQ(rtl::FindAnyOf3Portable(from, size, 'q', '\n', '\r'), at);
         if (rtl::ProcessorHas(rtl::ByteScan::Sse2)) {
-          ASSERT_EQ(rtl::FindByteSse2(from, size, hit), at);
-          ASSERT_EQ(rtl::FindEitherSse2(from, size, '\n', '\r'), at);
+          ASSERT_EQ(rtl::FindAnyOf3Sse2(from, size, hit, hit, hit), at);
+          ASSERT_EQ(rtl::FindAnyOf3Sse2(from, size, '\n', '\r', '\r'), at);
           ASSERT_EQ(rtl::FindAnyOf3Sse2(from, size, 'q', '\n', '\r'), at);
         }
         if (rtl::ProcessorHas(rtl::ByteScan::Avx2)) {
           ASSERT_EQ(rtl::FindAnyOf3Avx2(from, size, hit, hit, hit), at);
+          ASSERT_EQ(rtl::FindAnyOf3Avx2(from, size, '\n', '\r', '\r'), at);
           ASSERT_EQ(rtl::FindAnyOf3Avx2(from, size, 'q', '\n', '\r'), at);
         }
         if (at < size) data[start + at] = 'a';
