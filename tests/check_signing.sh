@@ -1,12 +1,34 @@
 #!/bin/bash
 # Signs a release with a throwaway self-signed code-signing certificate and checks that the
-# signature verifies against it, that a tampered copy does not, that signing changed nothing
-# but the signature, and that the signed program still runs and shows its success notice.
-# Usage: check_signing.sh WORK-FOLDER BIN-FOLDER; runs in the Wine session of WINE_SESSION_DIR.
+# signature verifies against it, that a tampered copy does not, and that signing changed nothing
+# but the signature (step "sign"); then that the signed program still runs and shows its success
+# notice (step "run", in the Wine session of WINE_SESSION_DIR). The steps are apart so that the
+# long builds of the first do not hold the display and the engine's keys from other tests.
+# Usage: check_signing.sh sign|run WORK-FOLDER BIN-FOLDER
 set -euo pipefail
-work=${1:?work folder}
-bin=${2:?folder of the built probe}
+step=${1:?sign or run}
+work=${2:?work folder}
+bin=${3:?folder of the built probe}
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+run_signed() {
+  cd "$work"
+  . "$WINE_SESSION_DIR/env"
+  win() { printf 'Z:%s' "$1" | tr / '\\'; }
+  probe() { "$root/cmake/wine-run.sh" "$bin/probe.exe" "$@"; }
+  rm -rf engine
+  mkdir -p engine
+  cp signed/engine_setup.exe engine/
+  probe make-sample "$(win "$work/engine")"
+  local report
+  report=$(probe run "$(win "$work/engine/engine_setup.exe")")
+  probe clear-registry
+  grep -qx "box text: Настройка движка баз данных выполнена." <<<"$report" && grep -qx "exit status: 0" <<<"$report" ||
+    { echo "$report"; echo "FAIL: the signed exe did not show its success notice"; exit 1; }
+  echo "the signed exe runs and shows its success notice"
+}
+[ "$step" = run ] && { run_signed; exit 0; }
+
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
@@ -41,16 +63,3 @@ if osslsigncode verify -CAfile cert.pem -in tampered.exe >tampered.verify 2>&1; 
   exit 1
 fi
 echo "a tampered copy fails verification"
-
-# The signed program, run as a user would, in a sample engine folder.
-. "$WINE_SESSION_DIR/env"
-win() { printf 'Z:%s' "$1" | tr / '\\'; }
-probe() { "$root/cmake/wine-run.sh" "$bin/probe.exe" "$@"; }
-mkdir -p engine
-cp signed/engine_setup.exe engine/
-probe make-sample "$(win "$work/engine")"
-report=$(probe run "$(win "$work/engine/engine_setup.exe")")
-probe clear-registry
-grep -qx "box text: Настройка движка баз данных выполнена." <<<"$report" && grep -qx "exit status: 0" <<<"$report" ||
-  { echo "$report"; echo "FAIL: the signed exe did not show its success notice"; exit 1; }
-echo "the signed exe runs and shows its success notice"
