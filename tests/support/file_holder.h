@@ -17,6 +17,7 @@ class FileHolder {
  public:
   FileHolder(const std::string& path, HoldMode mode);
   bool Holds() const { return static_cast<bool>(handle_); }
+  HANDLE Get() const { return handle_.Get(); }
 
  private:
   rtl::FileHandle handle_;

@@ -1,0 +1,206 @@
+// Other programs that act on the configuration file or its copy at the worst moment of the
+// patch: the file saved anew between looking and copying, the copy swapped for a link, a
+// read-only file in the way. Each is played in the calls of the patch itself, so that the moment
+// is hit every time.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine_config/cfg_patch.h"
+#include "rtl/errors.h"
+#include "tests/support/file_holder.h"
+#include "tests/support/import_hook.h"
+#include "tests/support/links.h"
+#include "tests/support/sample_engine.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/text.h"
+#include "tests/support/windows_rules.h"
+
+using testing_support::FromAnsi;
+using testing_support::ImportHook;
+using testing_support::MakeConfig;
+using testing_support::OriginalOf;
+using testing_support::ScratchDir;
+
+namespace {
+
+constexpr char kNewValue[] = "Z:\\engine\\";
+constexpr char kName[] = "NET DIR";
+
+// The file as a correct patch leaves it: the first entry's value replaced up to its NUL.
+std::string Patched(const std::string& before) {
+  const auto name = before.find(kName);
+  const auto valueStart = name + std::string(kName).size() + 3;
+  return before.substr(0, valueStart) + kNewValue + before.substr(before.find('\0', valueStart));
+}
+
+// The path the handle is open on, as the system tells it; empty for what is not a file.
+std::wstring OpenPath(HANDLE handle) {
+  wchar_t path[1024];
+  const DWORD length = ::GetFinalPathNameByHandleW(handle, path, 1024, 0);
+  return length == 0 || length >= 1024 ? std::wstring() : std::wstring(path, length);
+}
+
+bool EndsWith(const std::wstring& text, const std::wstring& tail) {
+  return text.size() >= tail.size() &&
+         ::CompareStringOrdinal(text.c_str() + text.size() - tail.size(), static_cast<int>(tail.size()), tail.c_str(),
+                                static_cast<int>(tail.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Another program's move, run once, right after the patch closes a handle open on a file whose
+// name ends with `name`.
+struct AfterClose {
+  std::wstring name;
+  std::function<void()> move;
+  bool done = false;
+};
+AfterClose afterClose;
+ImportHook* closeHook = nullptr;
+bool inHook = false;
+
+BOOL WINAPI CloseThenMove(HANDLE handle) {
+  const bool fires = afterClose.move && !afterClose.done && !inHook && EndsWith(OpenPath(handle), afterClose.name);
+  const BOOL closed = OriginalOf<decltype(&::CloseHandle)>(*closeHook)(handle);
+  if (fires) {
+    inHook = true;
+    afterClose.done = true;
+    afterClose.move();
+    inHook = false;
+  }
+  return closed;
+}
+
+class CfgPatchRaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hook_ = std::make_unique<ImportHook>("kernel32.dll", "CloseHandle", reinterpret_cast<void*>(CloseThenMove));
+    closeHook = hook_.get();
+  }
+  void TearDown() override {
+    hook_.reset();
+    closeHook = nullptr;
+    afterClose = AfterClose{};
+  }
+
+  void WhenClosed(const std::string& name, std::function<void()> move) {
+    afterClose = AfterClose{FromAnsi("\\" + name), std::move(move)};
+  }
+
+  // The outside file is where it was, with its bytes, and no other name in the engine folder.
+  void ExpectOutsideFileUntouched() {
+    ASSERT_TRUE(outside_.Exists("secret.txt")) << "the outside file was moved from its place";
+    EXPECT_EQ(outside_.Read("secret.txt"), kSecret);
+    const testing_support::FileHolder open(outside_.PathOf("secret.txt"), testing_support::HoldMode::AttributesOnly);
+    BY_HANDLE_FILE_INFORMATION info{};
+    ASSERT_TRUE(::GetFileInformationByHandle(open.Get(), &info));
+    EXPECT_EQ(info.nNumberOfLinks, 1u) << "the outside file got another name";
+  }
+
+  static constexpr char kSecret[] = "the outside file's own bytes";
+  ScratchDir dir_;
+  ScratchDir outside_;
+  const std::string CfgFileName = dir_.PathOf("IDAPI32.cfg");
+  std::unique_ptr<ImportHook> hook_;
+};
+
+}  // namespace
+
+// The engine's own tool saves the file with an entry before "NET DIR" grown by 12 bytes, by
+// renaming its new copy over the old one, as soon as the patch lets go of the file for the first
+// time. Whatever the patch then writes must be a whole patch of one of the two files.
+TEST_F(CfgPatchRaces, AFileSavedAnewAfterTheSearchIsPatchedWholeOrNotAtAll) {
+  const std::string before = MakeConfig("C:\\OLD\\");
+  std::string grown = before;
+  grown.replace(grown.find("FALSE"), 5, "FALSE-and-12-more");
+  dir_.Write("IDAPI32.cfg", before);
+  dir_.Write("saved.tmp", grown);
+  WhenClosed("IDAPI32.cfg", [&] {
+    EXPECT_TRUE(::MoveFileExA(dir_.PathOf("saved.tmp").c_str(), CfgFileName.c_str(), MOVEFILE_REPLACE_EXISTING));
+  });
+  PatchCfgValue(CfgFileName, kName, kNewValue);
+  ASSERT_TRUE(afterClose.done) << "the other program never had its moment";
+  const std::string after = dir_.Read("IDAPI32.cfg");
+  EXPECT_TRUE(after == Patched(before) || after == Patched(grown)) << testing::PrintToString(after);
+}
+
+// A program swaps the copy for a link to a file outside the folder the moment the copy is closed
+// under its temporary name. The patch must put in place the copy it wrote, and nothing else.
+TEST_F(CfgPatchRaces, TheCopyCannotBeSwappedForALinkBeforeItIsInPlace) {
+  const struct {
+    const char* name;
+    bool (*link)(const std::wstring&, const std::wstring&);
+  } cases[] = {{"hard link", testing_support::MakeHardLink}, {"symbolic link", testing_support::MakeSymbolicLink}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = MakeConfig("C:\\OLD\\");
+    dir_.Write("IDAPI32.cfg", before);
+    outside_.Write("secret.txt", kSecret);
+    const std::string copy = CfgFileName + ".new";
+    WhenClosed("IDAPI32.cfg.new", [&] {
+      if (::DeleteFileA(copy.c_str())) {
+        EXPECT_TRUE(c.link(FromAnsi(copy), FromAnsi(outside_.PathOf("secret.txt"))));
+      }
+    });
+    PatchCfgValue(CfgFileName, kName, kNewValue);
+    EXPECT_EQ(dir_.Read("IDAPI32.cfg"), Patched(before));
+    ExpectOutsideFileUntouched();
+    EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
+    ::DeleteFileA(CfgFileName.c_str());
+    ::DeleteFileA(copy.c_str());
+    afterClose = AfterClose{};
+  }
+}
+
+// The copy cannot take the file's place for good; what the clean-up removes must be the copy
+// that the patch wrote, never a link another program put under its name.
+TEST_F(CfgPatchRaces, TheCleanUpRemovesOnlyTheCopyItWrote) {
+  const std::string before = MakeConfig("C:\\OLD\\");
+  dir_.Write("IDAPI32.cfg", before);
+  outside_.Write("secret.txt", kSecret);
+  const std::string copy = CfgFileName + ".new";
+  WhenClosed("IDAPI32.cfg.new", [&] {
+    if (::DeleteFileA(copy.c_str())) {
+      EXPECT_TRUE(testing_support::MakeSymbolicLink(FromAnsi(copy), FromAnsi(outside_.PathOf("secret.txt"))));
+    }
+  });
+  {
+    // A handle that reads only attributes keeps the file from being replaced for as long as it lives.
+    const testing_support::FileHolder holder(CfgFileName, testing_support::HoldMode::AttributesOnly);
+    EXPECT_THROW(PatchCfgValue(CfgFileName, kName, kNewValue), rtl::EFReplaceError);
+  }
+  EXPECT_EQ(dir_.Read("IDAPI32.cfg"), before);
+  ExpectOutsideFileUntouched();
+}
+
+// Files copied from a CD are read-only; on Windows a rename cannot replace them.
+TEST_F(CfgPatchRaces, AReadOnlyFileIsReplacedByItsPatchedCopy) {
+  const testing_support::ReadOnlyFilesResistReplace windows;
+  const std::string before = MakeConfig("C:\\OLD\\");
+  dir_.Write("IDAPI32.cfg", before);
+  ASSERT_TRUE(::SetFileAttributesA(CfgFileName.c_str(), FILE_ATTRIBUTE_READONLY));
+  PatchCfgValue(CfgFileName, kName, kNewValue);
+  EXPECT_EQ(dir_.Read("IDAPI32.cfg"), Patched(before));
+  EXPECT_EQ(windows.Refused(), 0) << "the patch must clear the attribute before it replaces the file";
+  EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
+}
+
+// When the replace fails for good, the old file is left as it was, read-only attribute included.
+TEST_F(CfgPatchRaces, AReadOnlyFileThatCannotBeReplacedKeepsItsAttribute) {
+  const testing_support::ReadOnlyFilesResistReplace windows;
+  const std::string before = MakeConfig("C:\\OLD\\");
+  dir_.Write("IDAPI32.cfg", before);
+  ASSERT_TRUE(::SetFileAttributesA(CfgFileName.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  const DWORD attributes = ::GetFileAttributesA(CfgFileName.c_str());
+  {
+    const testing_support::FileHolder holder(CfgFileName, testing_support::HoldMode::AttributesOnly);
+    EXPECT_THROW(PatchCfgValue(CfgFileName, kName, kNewValue), rtl::EFReplaceError);
+  }
+  EXPECT_EQ(dir_.Read("IDAPI32.cfg"), before);
+  EXPECT_EQ(::GetFileAttributesA(CfgFileName.c_str()), attributes);
+  EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
+  ::SetFileAttributesA(CfgFileName.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
