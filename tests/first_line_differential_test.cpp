@@ -66,9 +66,12 @@ std::string GeneratedFile(std::mt19937& random) {
   const std::vector<std::int64_t> edges = EdgeOffsets(size, random);
   const auto pick = [&] { return edges[std::uniform_int_distribution<std::size_t>(0, edges.size() - 1)(random)]; };
   const std::string features[] = {"NET DIR\0\x01\x00"s, "\0"s, "\r"s, "\r\n"s, "\n"s, "\x1A"s, "NET DI"s, "\r\r"s};
-  // Always one entry across the first buffer edge, the case a block-wise search most easily gets wrong.
+  // One entry across the first buffer edge whenever the file reaches past it, the case a
+  // block-wise search most easily gets wrong.
   const std::int64_t across = kReadBlock - 1 - static_cast<std::int64_t>(random() % (features[0].size() - 1));
-  std::copy(features[0].begin(), features[0].end(), bytes.begin() + across);
+  if (across + static_cast<std::int64_t>(features[0].size()) <= size) {
+    std::copy(features[0].begin(), features[0].end(), bytes.begin() + across);
+  }
   const int count = std::uniform_int_distribution<int>(0, 8)(random);
   for (int i = 0; i < count; ++i) {
     // Line ends are rarer, so that most lines run over an edge.
