@@ -23,6 +23,16 @@ std::optional<LineMatch> SearchText(const std::string& fileName, const std::stri
   return SearchFirstLine(fileName, [&](rtl::FirstLineReader& line) { return line.Find(text, skip + 1); });
 }
 
+EntryMatch FindEntry(rtl::FirstLineReader& line, const std::string& name, std::int64_t valueGap) {
+  EntryMatch entry;
+  entry.name = line.Find(name, 1);
+  if (entry.name.Found()) {
+    const std::int64_t valueStart = entry.name.position + static_cast<std::int64_t>(name.size()) + valueGap;
+    entry.valueEnd = line.Find(std::string(1, '\0'), valueStart);
+  }
+  return entry;
+}
+
 }  // namespace
 
 LineMatch FindInFirstLine(const std::string& fileName, const std::string& text, std::int64_t skip) {
@@ -36,14 +46,12 @@ std::int64_t PosInFirstLine(const std::string& fileName, const std::string& text
 }
 
 EntryMatch FindEntryInFirstLine(const std::string& fileName, const std::string& name, std::int64_t valueGap) {
-  const auto found = SearchFirstLine(fileName, [&](rtl::FirstLineReader& line) {
-    EntryMatch entry;
-    entry.name = line.Find(name, 1);
-    if (entry.name.Found()) {
-      const std::int64_t valueStart = entry.name.position + static_cast<std::int64_t>(name.size()) + valueGap;
-      entry.valueEnd = line.Find(std::string(1, '\0'), valueStart);
-    }
-    return entry;
-  });
+  const auto found =
+      SearchFirstLine(fileName, [&](rtl::FirstLineReader& line) { return FindEntry(line, name, valueGap); });
   return found.value_or(EntryMatch{});
+}
+
+EntryMatch FindEntryInFirstLine(HANDLE file, const std::string& name, std::int64_t valueGap) {
+  rtl::FirstLineReader line(file);
+  return FindEntry(line, name, valueGap);
 }

@@ -1,6 +1,8 @@
 // Finding a text inside a file's first text line, by line position and by file offset.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 
@@ -26,3 +28,5 @@ struct EntryMatch {
 // the value's first byte, which lies valueGap characters after the name's end. No match when the
 // file is missing or the name does not occur.
 EntryMatch FindEntryInFirstLine(const std::string& fileName, const std::string& name, std::int64_t valueGap);
+// The same through file, a handle open for reading at the start of the file, which stays open.
+EntryMatch FindEntryInFirstLine(HANDLE file, const std::string& name, std::int64_t valueGap);

@@ -17,10 +17,13 @@ HANDLE OpenHandle(const std::string& path, FileMode mode) {
   if (mode == FileMode::CreateNew) {
     // Never an existing entry: whatever stood under the name (a link to another file, say) would
     // receive the data, and pass its attributes on.
-    return ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+    return ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   }
-  return ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Attribute access does not widen what others are kept from: it lets the one who read the file
+  // clear its read-only attribute before replacing it, without naming it again.
+  return ::CreateFileA(path.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
@@ -29,6 +32,12 @@ TFileStream::TFileStream(const std::string& path, FileMode mode) : handle_(OpenH
   if (handle_) return;
   if (mode == FileMode::CreateNew) Raise<EFCreateError>(path);
   Raise<EFOpenError>(path);
+}
+
+std::optional<TFileStream> TFileStream::TryOpen(const std::string& path, FileMode mode) {
+  FileHandle handle(OpenHandle(path, mode));
+  if (!handle) return std::nullopt;
+  return TFileStream(std::move(handle));
 }
 
 std::int64_t TFileStream::Size() const {

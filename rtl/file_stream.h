@@ -2,21 +2,26 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "rtl/handles.h"
 
 namespace rtl {
 
 enum class FileMode {
-  OpenReadExclusive,  // an existing file, for reading, shared with nobody
-  CreateNew,          // a file that must not exist yet, for reading and writing, shared with nobody
+  OpenReadExclusive,  // an existing file, for reading and setting its attributes, shared with nobody
+  CreateNew,          // a file that must not exist yet, for reading, writing and renaming or deleting
+                      // through the handle, shared with nobody
 };
 
 class TFileStream {
  public:
   // Raises EFOpenError or EFCreateError, by mode.
   TFileStream(const std::string& path, FileMode mode);
+  // The stream when the file opens in that mode, with the system's error code left otherwise.
+  static std::optional<TFileStream> TryOpen(const std::string& path, FileMode mode);
 
   std::int64_t Size() const;                                // EReadError when the size cannot be read
   void Seek(std::int64_t offset);                           // from the start; EReadError on failure
@@ -27,8 +32,12 @@ class TFileStream {
   // Forces what was written down to the disk; EWriteError on failure.
   void Flush();
   void Close() noexcept { handle_.Close(); }
+  // For the calls that act on the open file itself; the stream keeps it.
+  HANDLE Handle() const noexcept { return handle_.Get(); }
 
  private:
+  explicit TFileStream(FileHandle handle) noexcept : handle_(std::move(handle)) {}
+
   FileHandle handle_;
 };
 

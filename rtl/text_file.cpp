@@ -36,9 +36,10 @@ std::size_t Search(const char* data, std::size_t begin, std::size_t end, std::st
 }  // namespace
 
 FirstLineReader::FirstLineReader(const std::string& path)
-    : handle_(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr)) {
-  if (!handle_) Raise<EInOutError>(static_cast<std::uint32_t>(::GetLastError()));
+    : owned_(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr)),
+      file_(owned_.Get()) {
+  if (!owned_) Raise<EInOutError>(static_cast<std::uint32_t>(::GetLastError()));
 }
 
 LineMatch FirstLineReader::Find(std::string_view text, std::int64_t from) {
@@ -89,7 +90,7 @@ void FirstLineReader::ReadBlock(std::int64_t keepFrom, char watch) {
   if (buffer_.size() < end_ + kReadBlock) buffer_.resize(end_ + kReadBlock);
   char* const block = buffer_.data() + end_;
   DWORD done = 0;
-  if (!::ReadFile(handle_.Get(), block, static_cast<DWORD>(kReadBlock), &done, nullptr)) {
+  if (!::ReadFile(file_, block, static_cast<DWORD>(kReadBlock), &done, nullptr)) {
     Raise<EInOutError>(static_cast<std::uint32_t>(::GetLastError()));
   }
   const std::int64_t blockOffset = nextOffset_;
@@ -147,7 +148,7 @@ std::int64_t FirstLineReader::FileOffsetOf(std::int64_t position) const {
 }
 
 void FirstLineReader::Close() {
-  if (!handle_.Close()) Raise<EInOutError>(static_cast<std::uint32_t>(::GetLastError()));
+  if (!owned_.Close()) Raise<EInOutError>(static_cast<std::uint32_t>(::GetLastError()));
 }
 
 }  // namespace rtl

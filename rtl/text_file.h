@@ -24,12 +24,16 @@ class FirstLineReader {
  public:
   // Opens the file for reading and lets others read it too.
   explicit FirstLineReader(const std::string& path);
+  // Reads through file, a handle that stays the caller's, from its current position, which must
+  // be the start of the file.
+  explicit FirstLineReader(HANDLE file) noexcept : file_(file) {}
 
   // The first occurrence of text that starts at line position from or later. Each call goes on
   // reading where the one before stopped, so from must not lie before the previous match; the
   // line is read no further than the match. An empty text never occurs.
   LineMatch Find(std::string_view text, std::int64_t from);
 
+  // Closes the file the reader opened; a handle it was given stays open.
   void Close();
 
  private:
@@ -40,7 +44,8 @@ class FirstLineReader {
   std::size_t SearchFrom(std::size_t start, std::string_view text) const;
   std::int64_t FileOffsetOf(std::int64_t position) const;
 
-  FileHandle handle_;
+  FileHandle owned_;
+  HANDLE file_;
   std::vector<char> buffer_;  // line characters, buffer_[0] at line position firstPosition_
   std::size_t end_ = 0;       // how many of buffer_ hold characters
   std::int64_t firstPosition_ = 1;
