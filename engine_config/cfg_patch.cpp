@@ -1,13 +1,21 @@
 // PatchCfgValue: locate the value, splice the copy, put it in place.
+//
+// Other programs may act on the folder while the patch runs: the engine's own tool saving the
+// file anew, a user of the folder swapping names for links. So the file is searched and copied
+// through one handle that nobody else shares, and the copy is held the same way until it has
+// taken the file's place; no name is trusted to mean the same file twice.
 #include "engine_config/cfg_patch.h"
 
 #include <windows.h>
 
+#include <optional>
+
 #include "engine_config/first_line_search.h"
 #include "rtl/errors.h"
 #include "rtl/file_entry.h"
+#include "rtl/file_exists.h"
 #include "rtl/file_stream.h"
-#include "rtl/handles.h"
+#include "rtl/pending_file.h"
 
 namespace {
 
@@ -15,22 +23,35 @@ namespace {
 constexpr std::int64_t kBytesAfterName = 3;
 
 // Virus scanners and indexers hold a freshly written file for a moment; waiting a little for
-// them is what keeps a run from failing for no lasting reason.
+// them is what keeps a run from failing for no lasting reason. About a second in all.
 constexpr int kReplaceAttempts = 10;
 constexpr DWORD kReplaceRetryDelayMs = 100;
+constexpr DWORD kReplaceWaitBudgetMs = 1000;
+static_assert(kReplaceAttempts >= 1, "the replace is tried at least once");
+static_assert((kReplaceAttempts - 1) * kReplaceRetryDelayMs <= kReplaceWaitBudgetMs,
+              "the waits between attempts stay within the budget");
 
-bool IsPassingLock(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+bool IsReadOnly(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
-// Puts source in place of target in one step: the target is never missing, and it is either
+// Whether a replace that failed with error may pass when tried again a moment later: another
+// program holding the file passes (Windows refuses to replace a file that is open, with a
+// sharing violation or access denied), a read-only file does not.
+bool MayPassOnRetry(DWORD error, const std::string& target) {
+  if (error == ERROR_SHARING_VIOLATION) return true;
+  return error == ERROR_ACCESS_DENIED && !IsReadOnly(target);
+}
+
+// Puts the copy in place of target in one step: the target is never missing, and it is either
 // the old file or the whole new one.
-void ReplaceFile(const std::string& source, const std::string& target) {
+void MoveIntoPlace(rtl::PendingFile& copy, const std::string& target) {
   DWORD error = ERROR_SUCCESS;
   for (int attempt = 1; attempt <= kReplaceAttempts; ++attempt) {
-    if (::MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
-    error = ::GetLastError();
-    if (!IsPassingLock(error) || attempt == kReplaceAttempts) break;
+    error = copy.CommitTo(target);
+    if (error == ERROR_SUCCESS) return;
+    if (!MayPassOnRetry(error, target) || attempt == kReplaceAttempts) break;
     ::Sleep(kReplaceRetryDelayMs);
   }
   rtl::Raise<rtl::EFReplaceError>(target, static_cast<std::uint32_t>(error));
@@ -42,44 +63,93 @@ bool LinePositionIsFileOffset(const LineMatch& match) {
   return match.Found() && match.fileOffset + 1 == match.position;
 }
 
+// The file opened for the copy, shared with nobody, or no file when the entry is not in it. While
+// another program has the file open, the search through a shared handle says why the copy cannot
+// be made (it cannot read the file either, or it finds the entry and the exclusive open fails).
+std::optional<rtl::TFileStream> OpenForCopy(const std::string& CfgFileName, const std::string& entryName) {
+  std::optional<rtl::TFileStream> source = rtl::TFileStream::TryOpen(CfgFileName, rtl::FileMode::OpenReadExclusive);
+  if (!source) {
+    if (!FindEntryInFirstLine(CfgFileName, entryName, kBytesAfterName).name.Found()) return std::nullopt;
+    source.emplace(CfgFileName, rtl::FileMode::OpenReadExclusive);
+  }
+  // A link in the folder that leads to a file elsewhere would have that file's bytes copied into
+  // the folder, where whoever can write there could read them.
+  if (!rtl::IsAtItsOwnPath(source->Handle(), CfgFileName)) rtl::Raise<rtl::EFOpenError>(CfgFileName);
+  return source;
+}
+
+// The old file's read-only attribute, cleared through the handle it was read by, so that the copy
+// can replace it (files copied from a CD are read-only); put back if the copy never does.
+class ReadOnlyCleared {
+ public:
+  ReadOnlyCleared(const rtl::TFileStream& source, const std::string& path) : path_(path) {
+    if (!::GetFileInformationByHandle(source.Handle(), &old_)) rtl::Raise<rtl::EFOpenError>(path);
+    cleared_ = (old_.dwFileAttributes & FILE_ATTRIBUTE_READONLY) &&
+               rtl::SetAttributes(source.Handle(), old_.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+  }
+  ReadOnlyCleared(const ReadOnlyCleared&) = delete;
+  ReadOnlyCleared& operator=(const ReadOnlyCleared&) = delete;
+  ~ReadOnlyCleared() {
+    if (cleared_) Restore();
+  }
+  // The copy took the file's place: the attribute went with the old file.
+  void Dismiss() noexcept { cleared_ = false; }
+
+ private:
+  // By name, but only onto the very file that was read: another may stand there by now.
+  void Restore() const noexcept {
+    const rtl::FileHandle file(::CreateFileA(path_.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION now{};
+    if (!file || !::GetFileInformationByHandle(file.Get(), &now)) return;
+    if (now.dwVolumeSerialNumber != old_.dwVolumeSerialNumber || now.nFileIndexHigh != old_.nFileIndexHigh ||
+        now.nFileIndexLow != old_.nFileIndexLow) {
+      return;
+    }
+    rtl::SetAttributes(file.Get(), old_.dwFileAttributes);
+  }
+
+  std::string path_;
+  BY_HANDLE_FILE_INFORMATION old_{};
+  bool cleared_ = false;
+};
+
 }  // namespace
 
 void PatchCfgValue(const std::string& CfgFileName, const std::string& entryName, const std::string& newValue) {
-  const std::string tempName = CfgFileName + ".new";
+  if (!rtl::FileExists(CfgFileName)) return;
+  std::optional<rtl::TFileStream> source = OpenForCopy(CfgFileName, entryName);
+  if (!source) return;
   // The value's terminating NUL is searched from the value's first byte on, so that an empty
-  // value is found as empty.
-  const EntryMatch entry = FindEntryInFirstLine(CfgFileName, entryName, kBytesAfterName);
+  // value is found as empty. The bytes searched are the bytes copied: nobody can change them
+  // while the handle is open.
+  const EntryMatch entry = FindEntryInFirstLine(source->Handle(), entryName, kBytesAfterName);
   if (!entry.name.Found()) return;
-  // Bytes 0 … a+L+1 stay: everything up to the value's first byte.
+  // Everything up to the value's first byte stays as it is.
   const std::int64_t keptLength =
       entry.name.position + static_cast<std::int64_t>(entryName.size()) + kBytesAfterName - 1;
   const LineMatch& valueEnd = entry.valueEnd;
-
-  rtl::TFileStream source(CfgFileName, rtl::FileMode::OpenReadExclusive);
-  if (source.Size() < keptLength) rtl::Raise<rtl::EReadError>();
+  if (source->Size() < keptLength) rtl::Raise<rtl::EReadError>();
   if (!LinePositionIsFileOffset(valueEnd)) return;
 
-  // A copy that did not take the file's place is removed, whatever ended the patch.
-  bool tempCreated = false;
-  bool tempInPlace = false;
-  const rtl::ScopeExit dropTemp([&] {
-    if (tempCreated && !tempInPlace) ::DeleteFileA(tempName.c_str());
-  });
+  const std::string tempName = CfgFileName + ".new";
   // A leftover under the copy's name is never reused: it may be a link to a file elsewhere, or
   // carry attributes. When it cannot be removed, creating the copy fails and says so.
   rtl::RemoveFileEntry(tempName);
-  rtl::TFileStream temp(tempName, rtl::FileMode::CreateNew);
-  tempCreated = true;
-
-  temp.CopyFrom(source, keptLength);
+  rtl::PendingFile copy(tempName);
+  rtl::TFileStream& temp = copy.Stream();
+  source->Seek(0);
+  temp.CopyFrom(*source, keptLength);
   temp.WriteBuffer(newValue.data(), newValue.size());
-  source.Seek(valueEnd.fileOffset);
-  temp.CopyFrom(source, source.Size() - valueEnd.fileOffset);
+  source->Seek(valueEnd.fileOffset);
+  temp.CopyFrom(*source, source->Size() - valueEnd.fileOffset);
   // A rename carries no data to the disk: without this a crash could leave the new name on an
   // empty file.
   temp.Flush();
-  temp.Close();
-  source.Close();
-  ReplaceFile(tempName, CfgFileName);
-  tempInPlace = true;
+  ReadOnlyCleared readOnly(*source, CfgFileName);
+  // Windows replaces no file that is open, ours included.
+  source->Close();
+  MoveIntoPlace(copy, CfgFileName);
+  readOnly.Dismiss();
 }

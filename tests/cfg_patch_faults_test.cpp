@@ -28,7 +28,8 @@ struct FaultPlan {
 FaultPlan plan;
 
 struct Hooks {
-  std::unique_ptr<ImportHook> createFile, readFile, writeFile, seek, size, flush, close, move, find;
+  std::unique_ptr<ImportHook> createFile, readFile, writeFile, seek, size, flush, close, setInformation, getInformation,
+      find;
 };
 Hooks hooks;
 
@@ -78,9 +79,18 @@ BOOL WINAPI FailingCloseHandle(HANDLE handle) {
   return FailNow("CloseHandle", ERROR_INVALID_HANDLE) ? FALSE : closed;
 }
 
-BOOL WINAPI FailingMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
-  if (FailNow("MoveFileExA", ERROR_ACCESS_DENIED)) return FALSE;
-  return OriginalOf<decltype(&::MoveFileExA)>(*hooks.move)(from, to, flags);
+// Renames, deletes and attribute changes through a handle; a refused rename as a passing lock.
+BOOL WINAPI FailingSetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size) {
+  if (FailNow(kind == FileRenameInfo ? "rename" : "SetFileInformationByHandle",
+              kind == FileRenameInfo ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED)) {
+    return FALSE;
+  }
+  return OriginalOf<decltype(&::SetFileInformationByHandle)>(*hooks.setInformation)(file, kind, info, size);
+}
+
+BOOL WINAPI FailingGetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
+  if (FailNow("GetFileInformationByHandle", ERROR_ACCESS_DENIED)) return FALSE;
+  return OriginalOf<decltype(&::GetFileInformationByHandle)>(*hooks.getInformation)(file, info);
 }
 
 HANDLE WINAPI FailingFindFirstFileA(LPCSTR name, LPWIN32_FIND_DATAA data) {
@@ -103,7 +113,8 @@ class CfgPatchFaults : public ::testing::Test {
     hooks.size = Hook("GetFileSizeEx", FailingGetFileSizeEx);
     hooks.flush = Hook("FlushFileBuffers", FailingFlushFileBuffers);
     hooks.close = Hook("CloseHandle", FailingCloseHandle);
-    hooks.move = Hook("MoveFileExA", FailingMoveFileExA);
+    hooks.setInformation = Hook("SetFileInformationByHandle", FailingSetFileInformationByHandle);
+    hooks.getInformation = Hook("GetFileInformationByHandle", FailingGetFileInformationByHandle);
     hooks.find = Hook("FindFirstFileA", FailingFindFirstFileA);
   }
   void TearDown() override { hooks = Hooks{}; }
@@ -158,7 +169,7 @@ TEST_F(CfgPatchFaults, APassingLockOnTheReplacementIsWaitedOut) {
   plan.armed = false;
   int moveCall = 0;
   for (std::size_t i = 0; i < plan.seen.size(); ++i) {
-    if (plan.seen[i] == "MoveFileExA") moveCall = static_cast<int>(i) + 1;
+    if (plan.seen[i] == "rename") moveCall = static_cast<int>(i) + 1;
   }
   ASSERT_GT(moveCall, 0);
   dir_.Write("IDAPI32.cfg", testing_support::MakeConfig("C:\\OLD\\"));
