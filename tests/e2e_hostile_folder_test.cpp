@@ -137,6 +137,37 @@ TEST_F(ProgramRun, ALeftoverCopyIsRemovedNeverWrittenThrough) {
   }
 }
 
+// Files copied from a CD are read-only: the patched copy takes the old file's place all the same.
+TEST_F(ProgramRun, AReadOnlyConfigurationFileIsPatched) {
+  WriteEngineFiles(app_.Path(), {}, kOldValue);
+  const std::string cfg = app_.PathOf("IDAPI32.cfg");
+  ASSERT_TRUE(::SetFileAttributesA(cfg.c_str(), FILE_ATTRIBUTE_READONLY));
+  const RunResult result = Run();
+  ExpectSuccess(result);
+  EXPECT_EQ(Config(), MakeConfig(app_.Path()));
+  EXPECT_EQ(::GetFileAttributesA(cfg.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+// A configuration file that is a link to a file elsewhere would have that file's bytes copied
+// into the folder, readable there by whoever can write the folder: the run stops instead.
+TEST_F(ProgramRun, AConfigurationFileThatLinksElsewhereIsNotCopied) {
+  ScratchDir outside;
+  const std::string secret = MakeConfig("C:\\SECRET\\");
+  const std::wstring outsideFile = FromAnsi(outside.PathOf("secret.cfg"));
+  WriteFileBytes(outsideFile, secret);
+  const std::wstring folder = MakeEngineFolder(Parent(app_) + L"linked\\");
+  ASSERT_TRUE(::DeleteFileW((folder + L"IDAPI32.cfg").c_str()));
+  ASSERT_TRUE(MakeSymbolicLink(folder + L"IDAPI32.cfg", outsideFile));
+  const RunResult result = RunIn(folder);
+  EXPECT_EQ(result.exitCode, 1u);
+  ASSERT_EQ(result.boxes.size(), 1u);
+  EXPECT_NE(result.boxes[0].text.find("EFOpenError"), std::string::npos) << result.boxes[0].text;
+  EXPECT_EQ(ReadFileBytes(outsideFile), secret);
+  EXPECT_EQ(ReadFileBytes(folder + L"IDAPI32.cfg"), secret) << "the link is still the link, not a copy";
+  EXPECT_FALSE(PathExists(ToAnsi(folder + L"IDAPI32.cfg.new")));
+  EXPECT_FALSE(RegistryKeyExists(kEngineKey));
+}
+
 // The DLL names that Wine is told to take from a program's folder before its own, as Windows
 // takes any DLL that is not a known one: WINEDLLOVERRIDES="a,b,c=n,b", set by CTest for the
 // test below. Wine reads it from the environment the test program was started with, so the test
