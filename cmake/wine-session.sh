@@ -9,6 +9,14 @@
 #   which a Windows program can start by its Z: path) is what stands for a link. Wine resolves
 #   such a link when a file is opened: deleting or renaming through it acts on its target.
 # - A host program's process handle is not signalled when it ends: wait for its effect instead.
+# - A rename through a handle (FileRenameInfo) takes a bare name relative to the working
+#   directory, where Windows takes it in the file's own folder: the program names the target by
+#   its full native path (\??\C:\...), which both take alike.
+# - Replacing a file that another handle has open, even one that reads only attributes, fails
+#   with access denied by a handle rename as by MoveFileEx, as on Windows.
+# - Run as root, a rename replaces a read-only file; Windows refuses it with access denied.
+#   The tests that need Windows' rule make this process's renames keep it
+#   (tests/support/windows_rules.cpp).
 set -euo pipefail
 action=${1:?start or stop}
 dir=$(mkdir -p "${2:?session folder}" && cd "$2" && pwd)
