@@ -6,5 +6,6 @@ session=${WINE_SESSION_DIR:?WINE_SESSION_DIR names the folder of a started Wine 
 [ -f "$session/env" ] || { echo "wine-run: no Wine session in $session (run: cmake/wine-session.sh start $session)" >&2; exit 2; }
 . "$session/env"
 export WINEPREFIX DISPLAY
+if [ -n "${SESSION_LOCALE:-}" ]; then export LANG=$SESSION_LOCALE LC_ALL=$SESSION_LOCALE; fi
 export WINEDEBUG=${WINEDEBUG:--all}
 exec wine "$@"

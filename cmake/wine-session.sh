@@ -1,6 +1,9 @@
 #!/bin/bash
 # Starts or stops a Wine session for tests: a fresh prefix inside DIR, a persistent wineserver,
-# Wine's background services and an Xvfb display. Usage: wine-session.sh start|stop DIR
+# Wine's background services and an Xvfb display.
+# Usage: wine-session.sh start DIR [win64|win32 [LOCALE]] | stop DIR
+# The prefix is a 64-bit Windows by default, or a 32-bit one; LOCALE (for example ja_JP.UTF-8,
+# which must be generated on the host) sets the programs' ANSI code page.
 #
 # Also measured about Wine 8 and relied on by the tests:
 # - WINEDLLOVERRIDES reaches a program only from the environment Wine itself was started with:
@@ -14,24 +17,20 @@
 #   its full native path (\??\C:\...), which both take alike.
 # - Replacing a file that another handle has open, even one that reads only attributes, fails
 #   with access denied by a handle rename as by MoveFileEx, as on Windows.
+# - A prefix made with WINEARCH=win32 is a 32-bit Windows: no WOW64, one registry view.
+# - The ANSI code page follows the host locale that each Windows program is started with
+#   (LANG=ja_JP.UTF-8 gives 932), provided the host has that locale generated; else it is 1252.
 # - Run as root, a rename replaces a read-only file; Windows refuses it with access denied.
 #   The tests that need Windows' rule make this process's renames keep it
 #   (tests/support/windows_rules.cpp).
 set -euo pipefail
 action=${1:?start or stop}
 dir=$(mkdir -p "${2:?session folder}" && cd "$2" && pwd)
+arch=${3:-win64}
+locale=${4:-}
 prefix=$dir/prefix
 
 quiet() { "$@" </dev/null >/dev/null 2>&1; }
-
-pick_display() {
-  local n
-  for n in $(seq 90 189); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then echo "$n"; return; fi
-  done
-  echo "wine-session: no free X display" >&2
-  exit 1
-}
 
 stop() {
   if [ -f "$dir/env" ]; then
@@ -47,19 +46,24 @@ start() {
   stop
   rm -rf "$prefix"
   mkdir -p "$prefix"
-  local display
-  display=$(pick_display)
+  # Xvfb picks a free display itself and names it when it is ready: sessions started side by side
+  # by CTest would otherwise find the same number free and share one display.
   # setsid keeps Xvfb out of the caller's process group, so nothing of it holds the caller's pipes.
-  setsid Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp </dev/null >"$dir/xvfb.log" 2>&1 &
+  rm -f "$dir/display"
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" </dev/null >"$dir/xvfb.log" 2>&1 &
   local xvfb_pid=$!
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-  [ -e "/tmp/.X11-unix/X$display" ] || { echo "wine-session: Xvfb did not start" >&2; exit 1; }
+  for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
+  local display
+  display=$(tr -dc 0-9 <"$dir/display")
+  [ -n "$display" ] && [ -e "/tmp/.X11-unix/X$display" ] || { echo "wine-session: Xvfb did not start" >&2; exit 1; }
   cat >"$dir/env" <<ENV
 WINEPREFIX='$prefix'
 DISPLAY=':$display'
 XVFB_PID=$xvfb_pid
+SESSION_LOCALE='$locale'
 ENV
-  export WINEPREFIX=$prefix DISPLAY=":$display" WINEDEBUG=-all
+  export WINEPREFIX=$prefix DISPLAY=":$display" WINEDEBUG=-all WINEARCH=$arch
+  if [ -n "$locale" ]; then export LANG=$locale LC_ALL=$locale; fi
   quiet wineserver -p
   quiet wineboot -i
   # Debian's Wine looks for its own fonts beside /usr/share/wine rather than in it, so without

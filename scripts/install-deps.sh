@@ -1,13 +1,26 @@
 #!/bin/bash
 # Installs, as root on Debian 12, what building and testing need; does nothing when all is there.
 set -euo pipefail
-packages=(cmake make mingw-w64 googletest wine wine32 wine64 xvfb "$@")
+packages=(cmake make mingw-w64 googletest wine wine32 wine64 xvfb locales "$@")
+
+# The tests also run under the double-byte code page 932, which Wine takes from this host locale.
+ensure_locale() {
+  locale -a 2>/dev/null | grep -qix 'ja_JP.utf8' && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "install-deps: the locale ja_JP.UTF-8 is missing; run as root to generate it" >&2
+    exit 1
+  fi
+  localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+}
 
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  ensure_locale
+  exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "install-deps: missing ${missing[*]}; run as root to install them" >&2
@@ -20,3 +33,4 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 # With recommends: Wine draws and reads windows as tested only with its fonts and X libraries.
 apt-get install -y -qq "${missing[@]}" >/dev/null
+ensure_locale

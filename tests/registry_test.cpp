@@ -124,16 +124,32 @@ TEST_F(Registry, ASecondRunWritesTheSameAndSaysTheSame) {
   EXPECT_EQ(second[0].text, kSuccessText);
 }
 
-// Seen from a 64-bit reader, the 32-bit view is the Wow6432Node branch.
+namespace {
+
+bool RunsOn64BitWindows() {
+  BOOL wow64 = FALSE;
+  return ::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64;
+}
+
+}  // namespace
+
+// Where the 32-bit engine reads them: seen from a 64-bit reader on 64-bit Windows, the 32-bit
+// view is the Wow6432Node branch; 32-bit Windows has one view, with no such branch.
 TEST_F(Registry, SettingsLandInThe32BitViewWhereTheEngineReadsThem) {
-  DeleteRegistryTree(kVendorKey, KEY_WOW64_64KEY);  // Wine's default registry has a few engine keys there
+  const bool wide = RunsOn64BitWindows();
+  if (wide) DeleteRegistryTree(kVendorKey, KEY_WOW64_64KEY);  // Wine's default registry has a few engine keys there
   Apply();
   for (const ExpectedValue& value : kExpectedValues) {
     SCOPED_TRACE(value.key + " : " + value.name);
     const std::string redirected = "Software\\Wow6432Node" + value.key.substr(std::string("Software").size());
-    EXPECT_TRUE(ReadRegistryValue(redirected, value.name, KEY_WOW64_64KEY).has_value());
+    EXPECT_TRUE(ReadRegistryValue(wide ? redirected : value.key, value.name, KEY_WOW64_64KEY).has_value());
   }
-  EXPECT_FALSE(RegistryKeyExists(kVendorKey, KEY_WOW64_64KEY)) << "nothing may land in the 64-bit view";
+  if (wide) {
+    EXPECT_FALSE(RegistryKeyExists(kVendorKey, KEY_WOW64_64KEY)) << "nothing may land in the 64-bit view";
+  } else {
+    EXPECT_FALSE(RegistryKeyExists("Software\\Wow6432Node\\Borland", KEY_WOW64_64KEY))
+        << "32-bit Windows has no redirected branch";
+  }
 }
 
 TEST_F(Registry, EngineKeyThatCannotBeOpenedSkipsEverything) {
