@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "rtl/module_path.h"
 #include "rtl/text_codec.h"
 
 namespace {
@@ -26,51 +27,58 @@ std::optional<std::string> ExactAnsi(const std::wstring& text) {
   return ansi;
 }
 
-// GetModuleFileNameW truncates silently when the buffer is short; grow it until the path fits.
-std::wstring ModulePath() {
-  std::wstring path(MAX_PATH + 1, L'\0');
-  for (;;) {
-    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
+// The same path without a \\?\ prefix, which names the same file: the engine's ANSI calls take no such prefix.
+std::wstring WithoutLongPathPrefix(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + path.substr(8);
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
 }
 
-template <class Char>
-std::basic_string<Char> FolderPart(const std::basic_string<Char>& modulePath, const Char* separators) {
-  const auto separator = modulePath.find_last_of(separators);
-  return separator == std::basic_string<Char>::npos ? std::basic_string<Char>() : modulePath.substr(0, separator + 1);
+bool IsDriveLetter(wchar_t c) {
+  return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+// "X:\" or "\\server\share\" at the start; a device path (\\.\, \\?\) is neither.
+bool IsFullPath(const std::wstring& path) {
+  if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == L':' && path[2] == L'\\') return true;
+  if (path.rfind(L"\\\\", 0) != 0) return false;
+  const std::size_t serverEnd = path.find(L'\\', 2);
+  if (serverEnd == std::wstring::npos || serverEnd == 2) return false;
+  const std::wstring server = path.substr(2, serverEnd - 2);
+  if (server == L"." || server == L"?") return false;
+  const std::size_t shareEnd = path.find(L'\\', serverEnd + 1);
+  return shareEnd != std::wstring::npos && shareEnd > serverEnd + 1;
 }
 
 }  // namespace
 
-std::string FolderOf(const std::string& modulePath) {
-  return FolderPart(modulePath, "\\:");
-}
-
 std::wstring FolderOf(const std::wstring& modulePath) {
-  return FolderPart(modulePath, L"\\:");
+  const auto separator = modulePath.find_last_of(L"\\:");
+  return separator == std::wstring::npos ? std::wstring() : modulePath.substr(0, separator + 1);
 }
 
 ProgramFolder ProgramFolderOf(const std::wstring& modulePath) {
+  const std::wstring path = WithoutLongPathPrefix(modulePath);
   ProgramFolder folder;
-  folder.trueFolder = FolderOf(modulePath);
-  const std::optional<std::string> ansiPath = ExactAnsi(modulePath);
-  if (!ansiPath) {
+  folder.trueFolder = FolderOf(path);
+  if (!IsFullPath(path)) {
+    // Taken from the working directory, the folder would be another than the program's own.
+    folder.problem = FolderProblem::NotFullPath;
+    return folder;
+  }
+  const std::optional<std::string> ansiPath = ExactAnsi(path);
+  const std::optional<std::string> ansiFolder = ExactAnsi(folder.trueFolder);
+  if (!ansiPath || !ansiFolder) {
     folder.problem = FolderProblem::NoAnsiSpelling;
   } else if (ansiPath->size() + 1 > MAX_PATH) {
     // The engine reads its folder through ANSI calls, which stop at MAX_PATH.
     folder.problem = FolderProblem::PathTooLong;
   } else {
-    folder.AppDir = FolderOf(*ansiPath);
+    folder.AppDir = *ansiFolder;
   }
   return folder;
 }
 
 ProgramFolder FindProgramFolder() {
-  return ProgramFolderOf(ModulePath());
+  return ProgramFolderOf(rtl::ModulePath(nullptr));
 }

@@ -7,6 +7,7 @@ enum class FolderProblem {
   None,
   NoAnsiSpelling,  // a character of the path has no exact form in the system's ANSI code page
   PathTooLong,     // the program's ANSI path does not fit MAX_PATH with its terminator
+  NotFullPath,     // the system gave no drive letter or share to the path (a program started by a relative path)
 };
 
 struct ProgramFolder {
@@ -15,13 +16,14 @@ struct ProgramFolder {
   FolderProblem problem = FolderProblem::None;
 };
 
-// The folder part of a module path, up to and including its last "\" or ":".
-std::string FolderOf(const std::string& modulePath);
+// The folder part of a module path, up to and including its last "\" or ":". Split in UTF-16:
+// in a double-byte ANSI code page a letter's second byte may be the backslash's.
 std::wstring FolderOf(const std::wstring& modulePath);
 
-// The folder of the program at modulePath (a full UTF-16 path). A path the ANSI code page
-// cannot spell exactly is refused rather than spelt with look-alikes, which would name
-// another folder.
+// The folder of the program at modulePath (its UTF-16 path as the system gave it). Only a full
+// path serves: a drive letter and a backslash, or a share's \\server\share\ (a \\?\ prefix is
+// dropped). A path the ANSI code page cannot spell exactly is refused rather than spelt with
+// look-alikes, which would name another folder.
 ProgramFolder ProgramFolderOf(const std::wstring& modulePath);
 
 // The folder of the running program, read through the wide call so that nothing is lost.

@@ -22,10 +22,22 @@ void ShowMissingFilesNotice(std::wstring MsgText) {
 }  // namespace
 
 std::wstring FolderNoticeText(const ProgramFolder& folder) {
-  const bool tooLong = folder.problem == FolderProblem::PathTooLong;
-  return FixedText(tooLong ? texts::kPathTooLongPrefix : texts::kNoAnsiSpellingPrefix) + folder.trueFolder +
-         FixedText(tooLong ? texts::kPathTooLongMiddle : texts::kNoAnsiSpellingMiddle) +
-         FixedText(texts::kSetupCannotRun);
+  struct Wording {
+    FolderProblem problem;
+    const char* prefix;
+    const char* middle;
+  };
+  static constexpr Wording kWordings[] = {
+      {FolderProblem::NoAnsiSpelling, texts::kNoAnsiSpellingPrefix, texts::kNoAnsiSpellingMiddle},
+      {FolderProblem::PathTooLong, texts::kPathTooLongPrefix, texts::kPathTooLongMiddle},
+      {FolderProblem::NotFullPath, texts::kNotFullPathPrefix, texts::kNotFullPathMiddle},
+  };
+  for (const Wording& wording : kWordings) {
+    if (wording.problem != folder.problem) continue;
+    return FixedText(wording.prefix) + folder.trueFolder + FixedText(wording.middle) +
+           FixedText(texts::kSetupCannotRun);
+  }
+  return {};
 }
 
 std::wstring MissingFilesNoticeStart(const std::string& AppDir) {

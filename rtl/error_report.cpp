@@ -5,6 +5,7 @@
 
 #include "rtl/format.h"
 #include "rtl/messages.h"
+#include "rtl/module_path.h"
 #include "rtl/text_codec.h"
 
 namespace rtl {
@@ -21,12 +22,9 @@ HMODULE ModuleAt(const void* address) {
   return module;
 }
 
+// Found in UTF-16: in a double-byte ANSI code page a letter's second byte may be a backslash.
 std::string ModuleFileName(HMODULE module) {
-  char path[MAX_PATH + 1] = {};
-  const DWORD length = ::GetModuleFileNameA(module, path, sizeof path);
-  const std::string full(path, length);
-  const auto separator = full.find_last_of("\\/:");
-  return separator == std::string::npos ? full : full.substr(separator + 1);
+  return Encode(FileNamePart(ModulePath(module)), CP_ACP);
 }
 
 }  // namespace

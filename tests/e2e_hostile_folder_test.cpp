@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/program_run.h"
+#include "tests/support/file_holder.h"
 #include "tests/support/links.h"
 
 using namespace testing_support;
@@ -76,6 +77,48 @@ TEST_F(ProgramRun, AProgramAtADriveRootStillWorks) {
   EXPECT_EQ(NetDirValue(ReadFileBytes(target + L"IDAPI32.cfg")), ToAnsi(root));
   EXPECT_FALSE(PathExists(ToAnsi(target + L"IDAPI32.cfg.new")));
   ExpectValuesWritten([](const ExpectedValue&) { return true; }, ToAnsi(root));
+}
+
+// In code page 932 the second byte of "表", "ソ" and "乗" is 0x5C, the backslash's: in the folder's
+// name and in the program's own, none may be taken for a separator, and the error report names
+// the program's file whole.
+TEST_F(ProgramRun, ADoubleByteLetterIsNeverTakenForASeparator) {
+  if (::GetACP() != 932) GTEST_SKIP() << "the names are chosen for ANSI code page 932";
+  const struct {
+    const wchar_t* folder;
+    const wchar_t* program;
+  } cases[] = {{L"ソフト", L"表.exe"}, {L"表", L"ソフト設定.exe"}, {L"App", L"乗.exe"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.program));
+    const std::wstring folder = MakeEngineFolder(Parent(app_) + c.folder + L"\\");
+    ASSERT_TRUE(::MoveFileW((folder + FromAnsi(kProgram)).c_str(), (folder + c.program).c_str()));
+    ExpectSuccess(RunIn(folder, c.program), ToAnsi(folder));
+
+    const FileHolder holder(ToAnsi(folder + L"IDAPI32.cfg"), HoldMode::Writing);
+    const RunResult failed = RunIn(folder, c.program);
+    EXPECT_EQ(failed.exitCode, 1u);
+    ASSERT_EQ(failed.boxes.size(), 1u);
+    EXPECT_NE(failed.boxes[0].text.find(" in module " + ToUtf8(c.program) + " at "), std::string::npos)
+        << failed.boxes[0].text;
+  }
+}
+
+// Wine starts a program given as \\?\unix/<host path> with a module path that is relative
+// (unix\<host path>): taken as it is, the folder would be found from the working directory.
+TEST_F(ProgramRun, AProgramStartedByARelativePathChangesNothing) {
+  const std::wstring folder = MakeEngineFolder(Parent(app_) + L"started-relative\\");
+  const std::string unixFolder = WineUnixPath(folder);
+  if (unixFolder.empty()) GTEST_SKIP() << "only Wine starts a program by such a path";
+  const RunResult result =
+      RunAndAnswer(L"\"\\\\?\\unix" + FromAnsi(unixFolder) + FromAnsi(kProgram) + L"\"", folder);
+  ASSERT_TRUE(result.finished);
+  EXPECT_EQ(result.exitCode, 0u);
+  std::string shown = "unix" + unixFolder;
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+  if (shown.back() != '\\') shown += '\\';
+  ExpectOneBox(result, NotFullPathText(shown), BoxIcon::Warning);
+  ExpectEngineUntouched(folder);
+  EXPECT_FALSE(RegistryKeyExists(kEngineKey));
 }
 
 // A leftover copy from an earlier run must never be written through, nor lend its attributes.

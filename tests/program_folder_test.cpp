@@ -11,12 +11,14 @@
 #include "tests/support/text.h"
 
 TEST(FolderOf, KeepsEverythingUpToTheLastSeparator) {
-  EXPECT_EQ(FolderOf("C:\\App\\setup.exe"), "C:\\App\\");
-  EXPECT_EQ(FolderOf("C:\\A.b\\c d\\setup.exe"), "C:\\A.b\\c d\\");
-  EXPECT_EQ(FolderOf("C:setup.exe"), "C:");
-  EXPECT_EQ(FolderOf("\\\\server\\share\\setup.exe"), "\\\\server\\share\\");
-  EXPECT_EQ(FolderOf("setup.exe"), "");
+  EXPECT_EQ(FolderOf(L"C:\\App\\setup.exe"), L"C:\\App\\");
+  EXPECT_EQ(FolderOf(L"C:\\A.b\\c d\\setup.exe"), L"C:\\A.b\\c d\\");
+  EXPECT_EQ(FolderOf(L"C:setup.exe"), L"C:");
+  EXPECT_EQ(FolderOf(L"\\\\server\\share\\setup.exe"), L"\\\\server\\share\\");
+  EXPECT_EQ(FolderOf(L"setup.exe"), L"");
   EXPECT_EQ(FolderOf(L"C:\\Движок\\setup.exe"), L"C:\\Движок\\");
+  // In code page 932 the second byte of each of these letters is 0x5C, the backslash's.
+  EXPECT_EQ(FolderOf(L"C:\\ソフト\\表.exe"), L"C:\\ソフト\\");
 }
 
 TEST(ProgramFolderOf, OnlyAnExactAnsiSpellingBecomesTheFolder) {
@@ -33,6 +35,14 @@ TEST(ProgramFolderOf, OnlyAnExactAnsiSpellingBecomesTheFolder) {
       {"Latin-1 letters", L"C:\\Café Müller\\engine_setup.exe", FolderProblem::None, "C:\\Caf\xE9 M\xFCller\\"},
       {"a drive root", L"C:\\engine_setup.exe", FolderProblem::None, "C:\\"},
       {"a network share", L"\\\\server\\share\\engine_setup.exe", FolderProblem::None, "\\\\server\\share\\"},
+      {"a long-path prefix", L"\\\\?\\C:\\App\\engine_setup.exe", FolderProblem::None, "C:\\App\\"},
+      {"a share with a long-path prefix", L"\\\\?\\UNC\\server\\share\\engine_setup.exe", FolderProblem::None,
+       "\\\\server\\share\\"},
+      {"relative to the working directory", L"unix\\tmp\\eng\\engine_setup.exe", FolderProblem::NotFullPath, ""},
+      {"relative to a drive's current folder", L"C:eng\\engine_setup.exe", FolderProblem::NotFullPath, ""},
+      {"relative to the current drive's root", L"\\eng\\engine_setup.exe", FolderProblem::NotFullPath, ""},
+      {"a device path", L"\\\\.\\C:\\eng\\engine_setup.exe", FolderProblem::NotFullPath, ""},
+      {"a share without its name", L"\\\\server\\engine_setup.exe", FolderProblem::NotFullPath, ""},
       {"Cyrillic", L"C:\\Движок\\engine_setup.exe", FolderProblem::NoAnsiSpelling, ""},
       {"Chinese", L"C:\\数据库\\engine_setup.exe", FolderProblem::NoAnsiSpelling, ""},
       // The best-fit spelling would be C:\App\, another folder.
@@ -48,16 +58,42 @@ TEST(ProgramFolderOf, OnlyAnExactAnsiSpellingBecomesTheFolder) {
     const ProgramFolder folder = ProgramFolderOf(c.path);
     EXPECT_EQ(folder.problem, c.problem);
     EXPECT_EQ(folder.AppDir, c.appDir);
-    EXPECT_EQ(folder.trueFolder, FolderOf(c.path));
+    if (c.path.rfind(L"\\\\?\\", 0) == 0) {
+      // Shown as the folder it is, without the prefix.
+      EXPECT_EQ(testing_support::ToAnsi(folder.trueFolder), c.appDir);
+    } else {
+      EXPECT_EQ(folder.trueFolder, FolderOf(c.path));
+    }
+  }
+}
+
+// Letters whose second byte in code page 932 is 0x5C, the backslash's, in the folder's and in the
+// program's own name: the folder is cut at the real separator only.
+TEST(ProgramFolderOf, ADoubleByteLetterIsNeverTakenForASeparator) {
+  if (::GetACP() != 932) GTEST_SKIP() << "the cases are written for ANSI code page 932";
+  const struct {
+    std::wstring path;
+    std::wstring folder;
+  } cases[] = {
+      {L"C:\\App\\表.exe", L"C:\\App\\"},
+      {L"C:\\ソフト\\ソフト設定.exe", L"C:\\ソフト\\"},
+      {L"C:\\表\\乗.exe", L"C:\\表\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing_support::ToUtf8(c.path));
+    const ProgramFolder folder = ProgramFolderOf(c.path);
+    EXPECT_EQ(folder.problem, FolderProblem::None);
+    EXPECT_EQ(folder.AppDir, testing_support::ToAnsi(c.folder));
+    EXPECT_EQ(folder.trueFolder, c.folder);
   }
 }
 
 TEST(FindProgramFolder, IsTheFolderOfTheRunningProgram) {
-  char path[MAX_PATH + 1] = {};
-  const std::string own(path, ::GetModuleFileNameA(nullptr, path, sizeof path));
+  wchar_t path[MAX_PATH + 1] = {};
+  const std::wstring own(path, ::GetModuleFileNameW(nullptr, path, MAX_PATH + 1));
   const ProgramFolder folder = FindProgramFolder();
   EXPECT_EQ(folder.problem, FolderProblem::None);
-  EXPECT_EQ(folder.AppDir, FolderOf(own));
+  EXPECT_EQ(folder.AppDir, testing_support::ToAnsi(FolderOf(own)));
 }
 
 TEST(FolderNoticeText, NamesTheFolderAsTheFileSystemSpellsIt) {
@@ -67,4 +103,8 @@ TEST(FolderNoticeText, NamesTheFolderAsTheFileSystemSpellsIt) {
   EXPECT_EQ(testing_support::ToUtf8(FolderNoticeText(folder)), testing_support::NoAnsiSpellingText("C:\\Движок\\"));
   folder.problem = FolderProblem::PathTooLong;
   EXPECT_EQ(testing_support::ToUtf8(FolderNoticeText(folder)), testing_support::PathTooLongText("C:\\Движок\\"));
+  folder.trueFolder = L"unix\\tmp\\Движок\\";
+  folder.problem = FolderProblem::NotFullPath;
+  EXPECT_EQ(testing_support::ToUtf8(FolderNoticeText(folder)),
+            testing_support::NotFullPathText("unix\\tmp\\Движок\\"));
 }

@@ -24,6 +24,10 @@ inline std::string NoAnsiSpellingText(const std::string& folder) {
          " содержит символы, которые не поддерживаются кодовой страницей системы. Переместите файлы в папку с "
          "другим именем. Настройка не может быть выполнена.";
 }
+inline std::string NotFullPathText(const std::string& folder) {
+  return "Путь к папке " + folder +
+         " не является полным. Запустите программу по полному пути к её папке. Настройка не может быть выполнена.";
+}
 inline std::string PathTooLongText(const std::string& folder) {
   return "Путь к папке " + folder +
          " слишком длинный. Переместите файлы в папку с более коротким путём. Настройка не может быть выполнена.";

@@ -52,6 +52,11 @@ bool AwaitPath(const std::wstring& path, bool present) {
 
 }  // namespace
 
+std::string WineUnixPath(const std::wstring& path) {
+  const UnixFileNameFn toUnix = WineUnixFileName();
+  return toUnix ? UnixName(toUnix, path) : std::string();
+}
+
 bool MakeHardLink(const std::wstring& link, const std::wstring& target) {
   return ::CreateHardLinkW(link.c_str(), target.c_str(), nullptr) != FALSE;
 }

@@ -5,6 +5,9 @@
 
 namespace testing_support {
 
+// The host path of a Windows path under Wine; empty elsewhere.
+std::string WineUnixPath(const std::wstring& path);
+
 bool MakeHardLink(const std::wstring& link, const std::wstring& target);
 
 // A symbolic link at link naming target. Under Wine, where CreateSymbolicLinkW makes nothing,
