@@ -1,4 +1,4 @@
-// RunProgram: process hardening, the run, and the last-resort error report.
+// RunProgram: the DLL-loading restriction, the allocation policy, the run, and the last-resort error report.
 #include "app/entry.h"
 
 #include <windows.h>
@@ -26,9 +26,12 @@ void RestrictDllSearch() {
   ::SetDllDirectoryA("");
 }
 
-// Libraries that the message box's common controls load by bare name while the first box is
-// shown, by a path that does not keep to the restricted search. Loaded here from the system
-// folder by full path, the later bare-name loads find them already in the process.
+// Libraries that the first message box has loaded by bare name, by a path that does not keep to
+// the restricted search, as measured with Wine's loader trace: uxtheme.dll, loaded by user32 as
+// MessageBoxW creates the box, for the visual styles that the manifest asks for; then, once the
+// manifest's common controls 6 are loaded for the box, ole32.dll (which brings combase.dll and
+// rpcrt4.dll as its imports) and msimg32.dll. Loaded here from the system folder by full path,
+// the later bare-name loads find them already in the process.
 constexpr std::array<const wchar_t*, 3> kDllsLoadedByName = {L"uxtheme.dll", L"ole32.dll", L"msimg32.dll"};
 
 void PreloadSystemDlls() {
@@ -37,8 +40,10 @@ void PreloadSystemDlls() {
   if (length == 0 || length >= folder.size()) return;
   folder.resize(length);
   for (const wchar_t* name : kDllsLoadedByName) {
+    // The DLL's own imports are then looked for in its folder first, not in the program's: where
+    // SetDefaultDllDirectories is missing, nothing else keeps them out of the engine folder.
     // Kept loaded for the life of the process, as the system would keep them.
-    ::LoadLibraryExW((folder + L"\\" + name).c_str(), nullptr, 0);
+    ::LoadLibraryExW((folder + L"\\" + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   }
 }
 
@@ -48,14 +53,18 @@ void RaiseOutOfMemory() {
 
 }  // namespace
 
-void HardenProcess() {
+void RestrictDllLoading() {
   RestrictDllSearch();
   PreloadSystemDlls();
+}
+
+void RaiseOutOfMemoryOnFailedAllocation() {
   std::set_new_handler(RaiseOutOfMemory);
 }
 
 int RunProgram() noexcept {
-  HardenProcess();
+  RestrictDllLoading();
+  RaiseOutOfMemoryOnFailedAllocation();
   try {
     RunSetup();
     return 0;

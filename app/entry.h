@@ -1,9 +1,12 @@
 // The program's entry, wrapped so that tests can run it in-process.
 #pragma once
 
-// Keeps DLL loading to the system folder (loading there at once the DLLs that the message box
-// would later load by name) and turns a failed allocation into EOutOfMemory.
-void HardenProcess();
+// Keeps DLL loading to the system folder, loading there at once the DLLs that the message box
+// would later load by name.
+void RestrictDllLoading();
 
-// Hardens the process, runs the setup and reports an error that ends it; gives the exit status.
+// Turns a failed allocation into EOutOfMemory, which the error report names.
+void RaiseOutOfMemoryOnFailedAllocation();
+
+// Restricts DLL loading, sets the allocation policy, runs the setup and reports an error that ends it; gives the exit status.
 int RunProgram() noexcept;

@@ -248,11 +248,17 @@ TEST_F(ProgramRun, NoDllOfTheEngineFolderIsLoaded) {
     }
     return found;
   };
-  const std::wstring engine = MakeEngineFolder(Parent(app_) + L"planted\\");
-  plant(engine);
-  const RunResult result = RunIn(engine);
-  ExpectSuccess(result, ToAnsi(engine));
-  EXPECT_EQ(markers(engine), std::vector<std::string>{});
+  // The program as it is, and as it runs where the loader lacks SetDefaultDllDirectories.
+  for (const wchar_t* program : {L"engine_setup.exe", L"engine_setup_old_loader.exe"}) {
+    SCOPED_TRACE(ToUtf8(program));
+    DeleteRegistryTree(kVendorKey);
+    const std::wstring engine = MakeEngineFolder(Parent(app_) + L"planted-" + program + L"\\");
+    ASSERT_TRUE(::CopyFileW(FromAnsi(OwnFolder() + ToAnsi(program)).c_str(), (engine + program).c_str(), FALSE));
+    plant(engine);
+    const RunResult result = RunIn(engine, program);
+    ExpectSuccess(result, ToAnsi(engine));
+    EXPECT_EQ(markers(engine), std::vector<std::string>{});
+  }
 
   // The control: a program that shows a box and does not guard its loads. It may fail once a
   // marker refuses its load; the marker is what counts.

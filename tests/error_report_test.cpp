@@ -82,7 +82,7 @@ TEST(ErrorReport, IsShownInAnErrorBoxAndGivesExitStatusOne) {
 }
 
 TEST(ErrorReport, AFailedAllocationIsReportedAsOutOfMemory) {
-  HardenProcess();
+  RaiseOutOfMemoryOnFailedAllocation();
   try {
     std::vector<char> huge(0x7FFF0000u);  // more than a 32-bit process can have in one piece
     ADD_FAILURE() << "allocated " << huge.size();
