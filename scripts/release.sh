@@ -25,7 +25,9 @@ cmake --build "$build" --target engine_setup -j "$(nproc)" >/dev/null
 package=$out/package
 rm -rf "$package" "$out/engine_setup.zip"
 mkdir -p "$package"
-cp "$root/docs/READ-ME.txt" "$package/"
+# Notepad before Windows 10 (1809) shows a text with bare LF line ends as one line, and takes
+# UTF-8 without a byte-order mark for the ANSI code page: the read-me ships with both.
+{ printf '\xEF\xBB\xBF'; sed 's/\r\{0,1\}$/\r/' "$root/docs/READ-ME.txt"; } >"$package/READ-ME.txt"
 
 sign() {
   local in=$1 target=$2
