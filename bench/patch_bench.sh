@@ -11,13 +11,13 @@ cd "$(dirname "$0")/.."
 big_kib=${BIG_KIB:-262144}
 runs=${RUNS:-5}
 . scripts/wine-lib.sh
+. bench/stats.sh
 build_tree
 work=$(pwd)/build/bench-patch
 rm -rf "$work"
 mkdir -p "$work"
 start_session "$work/session"
 field() { sed -n "s/^$1: //p"; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 layouts=(start end none far-nul)
 declare -A describe=(

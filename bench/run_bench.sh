@@ -8,13 +8,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-15}
 . scripts/wine-lib.sh
+. bench/stats.sh
 build_tree
 work=$(pwd)/build/bench-run
 rm -rf "$work"
 mkdir -p "$work/engine" "$work/noop"
 start_session "$work/session"
 elapsed() { sed -n 's/^elapsed ms: //p'; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 cp build/bin/engine_setup.exe "$work/engine/"
 cp build/bin/noop_box.exe build/bin/noop_box_manifest.exe "$work/noop/"

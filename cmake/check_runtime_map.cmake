@@ -1,4 +1,4 @@
-# Fails the build when the program's link map shows a library default that rtl/runtime_overrides.cpp
+# Fails the build when the program's link map shows a library default that app/runtime_overrides.cpp
 # or rtl/format.cpp replaces: the demangler, the verbose terminate handler, libstdc++'s throw
 # helpers, or MinGW's printf engine. Usage: cmake -DMAP=engine_setup.map -P check_runtime_map.cmake
 file(READ "${MAP}" map)

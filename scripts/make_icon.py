@@ -7,12 +7,12 @@ import struct
 import sys
 from pathlib import Path
 
-# The 16-colour VGA palette, as (blue, green, red, 0) entries.
+# The 16-colour VGA palette as (red, green, blue); the file stores each as (blue, green, red, 0).
 PALETTE = [
     (0, 0, 0), (0, 0, 128), (0, 128, 0), (0, 128, 128), (128, 0, 0), (128, 0, 128), (128, 128, 0),
     (192, 192, 192), (128, 128, 128), (0, 0, 255), (0, 255, 0), (0, 255, 255), (255, 0, 0),
     (255, 0, 255), (255, 255, 0), (255, 255, 255),
-]  # (red, green, blue)
+]
 BLACK, DARK_BLUE, DARK_GREEN, GREY, BLUE, GREEN, WHITE = 0, 1, 2, 8, 9, 10, 15
 TRANSPARENT = None
 SIZE = 32

@@ -17,6 +17,8 @@ start_session() {
   trap "cmake/wine-session.sh stop '$WINE_SESSION_DIR'" EXIT
 }
 
-probe() { cmake/wine-run.sh "${BIN_DIR:-build/bin}/probe.exe" "$@"; }
+# Sourced from the project root; the helpers work from any folder after that.
+wine_lib_root=$(pwd)
+probe() { "$wine_lib_root/cmake/wine-run.sh" "${BIN_DIR:-$wine_lib_root/build/bin}/probe.exe" "$@"; }
 
 win() { printf 'Z:%s' "$1" | tr / '\\'; }

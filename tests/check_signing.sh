@@ -12,10 +12,11 @@ bin=${3:?folder of the built probe}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 run_signed() {
+  cd "$root"
+  # shellcheck source=scripts/wine-lib.sh
+  . scripts/wine-lib.sh
+  export BIN_DIR=$bin
   cd "$work"
-  . "$WINE_SESSION_DIR/env"
-  win() { printf 'Z:%s' "$1" | tr / '\\'; }
-  probe() { "$root/cmake/wine-run.sh" "$bin/probe.exe" "$@"; }
   rm -rf engine
   mkdir -p engine
   cp signed/engine_setup.exe engine/
