@@ -54,14 +54,13 @@ bool CheckRequiredFiles(const std::string& AppDir, std::wstring& MsgText) {
   return SetupFailed;
 }
 
-bool RegisterEngine(const EnginePaths& paths) {
+void RegisterEngine(const EnginePaths& paths) {
   const bool SetupFailed = !ApplyRegistrySettings(paths);
   if (SetupFailed) {
     ShowNotice(FixedText(texts::kRegistryFailed), NoticeIcon::Warning);
   } else {
     ShowNotice(FixedText(texts::kSetupDone), NoticeIcon::Information);
   }
-  return SetupFailed;
 }
 
 void RunSetup() {

@@ -16,8 +16,8 @@ std::wstring MissingFilesNoticeStart(const std::string& AppDir);
 // when a file is missing.
 bool CheckRequiredFiles(const std::string& AppDir, std::wstring& MsgText);
 
-// The registry step, and the final notice that tells its outcome; gives SetupFailed.
-bool RegisterEngine(const EnginePaths& paths);
+// The registry step, and the final notice that tells its outcome.
+void RegisterEngine(const EnginePaths& paths);
 
 // The whole run; a folder the engine cannot use ends it with a notice. Errors raised by the
 // steps pass through to the caller.

@@ -15,6 +15,7 @@
 #include "rtl/file_entry.h"
 #include "rtl/file_exists.h"
 #include "rtl/file_stream.h"
+#include "rtl/handles.h"
 #include "rtl/pending_file.h"
 
 namespace {
@@ -78,42 +79,34 @@ std::optional<rtl::TFileStream> OpenForCopy(const std::string& CfgFileName, cons
   return source;
 }
 
-// The old file's read-only attribute, cleared through the handle it was read by, so that the copy
-// can replace it (files copied from a CD are read-only); put back if the copy never does.
-class ReadOnlyCleared {
- public:
-  ReadOnlyCleared(const rtl::TFileStream& source, const std::string& path) : path_(path) {
-    if (!::GetFileInformationByHandle(source.Handle(), &old_)) rtl::Raise<rtl::EFOpenError>(path);
-    cleared_ = (old_.dwFileAttributes & FILE_ATTRIBUTE_READONLY) &&
-               rtl::SetAttributes(source.Handle(), old_.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
-  }
-  ReadOnlyCleared(const ReadOnlyCleared&) = delete;
-  ReadOnlyCleared& operator=(const ReadOnlyCleared&) = delete;
-  ~ReadOnlyCleared() {
-    if (cleared_) Restore();
-  }
-  // The copy took the file's place: the attribute went with the old file.
-  void Dismiss() noexcept { cleared_ = false; }
+// The old file's identity and attributes, from the handle the copy is made from.
+BY_HANDLE_FILE_INFORMATION InformationOf(const rtl::TFileStream& source, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(source.Handle(), &information)) rtl::Raise<rtl::EFOpenError>(path);
+  return information;
+}
 
- private:
-  // By name, but only onto the very file that was read: another may stand there by now.
-  void Restore() const noexcept {
-    const rtl::FileHandle file(::CreateFileA(path_.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    BY_HANDLE_FILE_INFORMATION now{};
-    if (!file || !::GetFileInformationByHandle(file.Get(), &now)) return;
-    if (now.dwVolumeSerialNumber != old_.dwVolumeSerialNumber || now.nFileIndexHigh != old_.nFileIndexHigh ||
-        now.nFileIndexLow != old_.nFileIndexLow) {
-      return;
-    }
-    rtl::SetAttributes(file.Get(), old_.dwFileAttributes);
-  }
+// Clears the old file's read-only attribute through the handle it was read by, so that the copy
+// can replace it (files copied from a CD are read-only). Tells whether it did.
+bool ClearReadOnly(const rtl::TFileStream& source, const BY_HANDLE_FILE_INFORMATION& old) {
+  return (old.dwFileAttributes & FILE_ATTRIBUTE_READONLY) &&
+         rtl::SetAttributes(source.Handle(), old.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+}
 
-  std::string path_;
-  BY_HANDLE_FILE_INFORMATION old_{};
-  bool cleared_ = false;
-};
+// Gives the old file its attributes back when the copy never took its place: by name, but only
+// onto the very file that was read, since another may stand there by now.
+void RestoreAttributes(const std::string& path, const BY_HANDLE_FILE_INFORMATION& old) noexcept {
+  const rtl::FileHandle file(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION now{};
+  if (!file || !::GetFileInformationByHandle(file.Get(), &now)) return;
+  if (now.dwVolumeSerialNumber != old.dwVolumeSerialNumber || now.nFileIndexHigh != old.nFileIndexHigh ||
+      now.nFileIndexLow != old.nFileIndexLow) {
+    return;
+  }
+  rtl::SetAttributes(file.Get(), old.dwFileAttributes);
+}
 
 }  // namespace
 
@@ -147,9 +140,13 @@ void PatchCfgValue(const std::string& CfgFileName, const std::string& entryName,
   // A rename carries no data to the disk: without this a crash could leave the new name on an
   // empty file.
   temp.Flush();
-  ReadOnlyCleared readOnly(*source, CfgFileName);
+  const BY_HANDLE_FILE_INFORMATION old = InformationOf(*source, CfgFileName);
+  const bool readOnlyCleared = ClearReadOnly(*source, old);
+  rtl::ScopeExit putAttributesBack([&] {
+    if (readOnlyCleared) RestoreAttributes(CfgFileName, old);
+  });
   // Windows replaces no file that is open, ours included.
   source->Close();
   MoveIntoPlace(copy, CfgFileName);
-  readOnly.Dismiss();
+  putAttributesBack.Dismiss();
 }

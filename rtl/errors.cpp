@@ -19,7 +19,7 @@ std::string InOutMessage(std::uint32_t errorCode) {
 
 }  // namespace
 
-EInOutError::EInOutError(std::uint32_t errorCode) : Exception(InOutMessage(errorCode)), errorCode_(errorCode) {}
+EInOutError::EInOutError(std::uint32_t errorCode) : Exception(InOutMessage(errorCode)) {}
 
 EOutOfMemory::EOutOfMemory() : Exception(messages::kOutOfMemory) {}
 

@@ -30,10 +30,6 @@ class EInOutError : public Exception {
  public:
   explicit EInOutError(std::uint32_t errorCode);
   const char* ClassName() const noexcept override { return "EInOutError"; }
-  std::uint32_t ErrorCode() const noexcept { return errorCode_; }
-
- private:
-  std::uint32_t errorCode_;
 };
 
 class EOutOfMemory : public Exception {

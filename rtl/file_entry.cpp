@@ -75,27 +75,24 @@ bool RenameOver(HANDLE entry, const std::string& target) noexcept {
   return ::SetFileInformationByHandle(entry, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != FALSE;
 }
 
-bool RemoveFileEntry(const std::string& path) noexcept {
+void RemoveFileEntry(const std::string& path) noexcept {
   FileHandle entry(::CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!entry) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (!entry) return;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(entry.Get(), &info)) return false;
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  if (!::GetFileInformationByHandle(entry.Get(), &info)) return;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return;
   // A link that the system follows in spite of FILE_FLAG_OPEN_REPARSE_POINT (a host file-system
   // link under a compatibility layer) resolves elsewhere: deleting it there would delete the file
   // it points to.
-  if (!IsAtItsOwnPath(entry.Get(), path)) return false;
-  if (!MarkForDeletion(entry.Get())) {
-    // A read-only entry can be deleted only once the attribute is off.
-    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) return false;
-    if (!SetAttributes(entry.Get(), FILE_ATTRIBUTE_NORMAL)) return false;
-    const bool marked = MarkForDeletion(entry.Get());
-    // Further hard links share the attributes: they keep theirs.
-    if (!marked || info.nNumberOfLinks > 1) SetAttributes(entry.Get(), info.dwFileAttributes);
-    if (!marked) return false;
-  }
-  return entry.Close();
+  if (!IsAtItsOwnPath(entry.Get(), path)) return;
+  if (MarkForDeletion(entry.Get())) return;
+  // A read-only entry can be deleted only once the attribute is off.
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) return;
+  if (!SetAttributes(entry.Get(), FILE_ATTRIBUTE_NORMAL)) return;
+  const bool marked = MarkForDeletion(entry.Get());
+  // Further hard links share the attributes: they keep theirs.
+  if (!marked || info.nNumberOfLinks > 1) SetAttributes(entry.Get(), info.dwFileAttributes);
 }
 
 }  // namespace rtl

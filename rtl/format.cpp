@@ -38,8 +38,7 @@ std::string FormatArgs(std::string_view pattern, std::initializer_list<FormatArg
       result += '%';
       i += 1;
     } else if (rest.starts_with("s")) {
-      const FormatArg& arg = take();
-      result += arg.IsNumber() ? Decimal(arg.Number()) : arg.Text();
+      result += take().Text();
       i += 1;
     } else if (rest.starts_with("u")) {
       result += Decimal(take().Number());

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace rtl {
 
@@ -11,24 +12,81 @@ namespace rtl {
 class FormatArg {
  public:
   FormatArg(const char* text) : text_(text) {}  // NOLINT: converts, as printf arguments do
-  FormatArg(unsigned number) : number_(number), isNumber_(true) {}
+  FormatArg(unsigned number) : number_(number) {}
 
   const char* Text() const { return text_; }
   unsigned Number() const { return number_; }
-  bool IsNumber() const { return isNumber_; }
 
  private:
   const char* text_ = "";
   unsigned number_ = 0;
-  bool isNumber_ = false;
 };
 
 // pattern with each %s, %u and %08X replaced by the next value, and %% by a percent sign.
 std::string FormatArgs(std::string_view pattern, std::initializer_list<FormatArg> args);
 
+namespace format_detail {
+
+enum class Takes { Text, Number };
+
+template <class Arg>
+constexpr Takes TakenAs() {
+  static_assert(std::is_same_v<Arg, const char*> || std::is_same_v<Arg, char*> || std::is_same_v<Arg, unsigned>,
+                "a pattern takes texts (const char*) and numbers (unsigned) only");
+  return std::is_same_v<Arg, unsigned> ? Takes::Number : Takes::Text;
+}
+
+// Whether the conversions of pattern, in order, take exactly values of the types Args.
 template <class... Args>
-std::string Format(const char* pattern, Args... args) {
-  return FormatArgs(pattern, {FormatArg(args)...});
+constexpr bool PatternTakes(std::string_view pattern) {
+  constexpr Takes expected[] = {TakenAs<Args>()..., Takes::Text};  // one more, so that none is an empty array
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') continue;
+    const std::string_view rest = pattern.substr(i + 1);
+    Takes takes = Takes::Text;
+    if (rest.starts_with("%")) {
+      i += 1;
+      continue;
+    } else if (rest.starts_with("s")) {
+      i += 1;
+    } else if (rest.starts_with("u")) {
+      takes = Takes::Number;
+      i += 1;
+    } else if (rest.starts_with("08X")) {
+      takes = Takes::Number;
+      i += 3;
+    } else {
+      return false;  // a conversion the formatter does not have
+    }
+    if (count >= sizeof...(Args) || expected[count] != takes) return false;
+    ++count;
+  }
+  return count == sizeof...(Args);
+}
+
+}  // namespace format_detail
+
+// A pattern that the compiler has checked against the values it is filled with: a missing,
+// extra or mistyped value does not compile.
+template <class... Args>
+class FormatPattern {
+ public:
+  template <std::size_t N>
+  consteval FormatPattern(const char (&pattern)[N]) : pattern_(pattern) {  // NOLINT: as a pattern literal
+    if (!format_detail::PatternTakes<Args...>(std::string_view(pattern, N - 1))) {
+      throw "the pattern's conversions do not take the values given";
+    }
+  }
+  const char* Get() const { return pattern_; }
+
+ private:
+  const char* pattern_;
+};
+
+template <class... Args>
+std::string Format(FormatPattern<std::type_identity_t<Args>...> pattern, Args... args) {
+  return FormatArgs(pattern.Get(), {FormatArg(args)...});
 }
 
 }  // namespace rtl

@@ -47,12 +47,6 @@ struct FileHandleTraits {
   static bool Close(Handle h) noexcept { return ::CloseHandle(h) != FALSE; }
 };
 
-struct KernelHandleTraits {
-  using Handle = HANDLE;
-  static Handle Invalid() noexcept { return nullptr; }
-  static bool Close(Handle h) noexcept { return ::CloseHandle(h) != FALSE; }
-};
-
 struct FindHandleTraits {
   using Handle = HANDLE;
   static Handle Invalid() noexcept { return INVALID_HANDLE_VALUE; }
@@ -66,21 +60,26 @@ struct RegKeyTraits {
 };
 
 using FileHandle = UniqueHandle<FileHandleTraits>;      // CreateFile results
-using KernelHandle = UniqueHandle<KernelHandleTraits>;  // processes, threads, events
 using FindHandle = UniqueHandle<FindHandleTraits>;
 using RegKey = UniqueHandle<RegKeyTraits>;
 
-// Runs an action when the scope is left, by any path.
+// Runs an action when the scope is left, by any path, unless dismissed first. Named, never a
+// temporary: a guard that is not kept would run its action at once.
 template <class Action>
-class ScopeExit {
+class [[nodiscard]] ScopeExit {
  public:
-  explicit ScopeExit(Action action) : action_(std::move(action)) {}
+  [[nodiscard]] explicit ScopeExit(Action action) : action_(std::move(action)) {}
   ScopeExit(const ScopeExit&) = delete;
   ScopeExit& operator=(const ScopeExit&) = delete;
-  ~ScopeExit() { action_(); }
+  ~ScopeExit() {
+    if (armed_) action_();
+  }
+  // The scope reached the point where the action is no longer wanted.
+  void Dismiss() noexcept { armed_ = false; }
 
  private:
   Action action_;
+  bool armed_ = true;
 };
 
 }  // namespace rtl

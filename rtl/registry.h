@@ -14,7 +14,6 @@ class TRegistry {
   explicit TRegistry(REGSAM access) : access_(access) {}
 
   void SetRootKey(HKEY root) { root_ = root; }
-  HKEY RootKey() const { return root_; }
 
   // Opens path below the root key, creating it and its missing parents when canCreate is set.
   // Any key still open is closed first. Tells whether the key is open.

@@ -14,6 +14,17 @@ TEST(Format, FillsEachConversionInTurn) {
             "Exception EReadError in module engine_setup.exe at 00004F10.\nStream read error.");
   EXPECT_EQ(rtl::Format("%s (system error %u)", "a 100% path", 5u), "a 100% path (system error 5)");
   EXPECT_EQ(rtl::Format("100%% sure"), "100% sure");
-  EXPECT_EQ(rtl::Format("missing: '%s'"), "missing: ''");
   EXPECT_EQ(rtl::Format("%s", ""), "");
+}
+
+// A pattern and its values that disagree do not compile; these are what the compiler checks.
+TEST(Format, APatternMustTakeExactlyItsValues) {
+  using rtl::format_detail::PatternTakes;
+  static_assert(PatternTakes<const char*, unsigned>("%s (system error %u)"));
+  static_assert(PatternTakes<>("100%% sure"));
+  static_assert(!PatternTakes<>("missing: '%s'"), "a value too few");
+  static_assert(!PatternTakes<const char*, const char*>("one: %s"), "a value too many");
+  static_assert(!PatternTakes<const char*>("I/O error %u"), "a text for a number");
+  static_assert(!PatternTakes<unsigned>("file %s"), "a number for a text");
+  static_assert(!PatternTakes<unsigned>("%d"), "a conversion the formatter lacks");
 }

@@ -40,11 +40,13 @@ void ExpectAllValuesWritten() {
 class Registry : public ::testing::Test {
  protected:
   // Runs the registry step with its final notice, answering the notice; gives the notices it
-  // showed, and keeps the step's outcome in SetupFailed.
+  // showed, and keeps the step's outcome, as the notice tells it, in SetupFailed.
   std::vector<MessageBoxInfo> Apply() {
     BoxAnswerer answerer;
-    SetupFailed = RegisterEngine(kPaths);
-    return answerer.Boxes();
+    RegisterEngine(kPaths);
+    const std::vector<MessageBoxInfo> boxes = answerer.Boxes();
+    SetupFailed = boxes.size() == 1 && boxes[0].icon == BoxIcon::Warning;
+    return boxes;
   }
 
   CleanEngineRegistry clean_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "rtl/handles.h"
+#include "tests/support/kernel_handle.h"
 #include "tests/support/text.h"
 
 namespace testing_support {
@@ -45,8 +46,8 @@ RunResult RunAndAnswer(const std::wstring& commandLine, const std::wstring& work
     result.exitCode = ::GetLastError();
     return result;
   }
-  const rtl::KernelHandle process(info.hProcess);
-  const rtl::KernelHandle thread(info.hThread);
+  const KernelHandle process(info.hProcess);
+  const KernelHandle thread(info.hThread);
   const DWORD start = ::GetTickCount();
   // Sampled while the program lives: an ended process no longer reports its figures under Wine.
   const auto samplePeak = [&] {

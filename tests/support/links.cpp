@@ -6,6 +6,7 @@
 #include <cwctype>
 
 #include "rtl/handles.h"
+#include "tests/support/kernel_handle.h"
 
 namespace testing_support {
 namespace {
@@ -34,8 +35,8 @@ bool RunHost(std::string line) {
   if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
     return false;
   }
-  const rtl::KernelHandle process(info.hProcess);
-  const rtl::KernelHandle thread(info.hThread);
+  const KernelHandle process(info.hProcess);
+  const KernelHandle thread(info.hThread);
   // The handle of a host process is not signalled when it ends: callers wait for its effect.
   return true;
 }
