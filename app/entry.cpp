@@ -12,6 +12,8 @@
 #include "rtl/errors.h"
 #include "rtl/messages.h"
 
+namespace app {
+
 namespace {
 
 // The program runs elevated from a folder of other people's DLLs: a DLL loaded later on (by the
@@ -76,3 +78,5 @@ int RunProgram() noexcept {
     return rtl::ReportUnhandledError(rtl::Exception(rtl::messages::kUnknownError));
   }
 }
+
+}  // namespace app

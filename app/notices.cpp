@@ -6,6 +6,8 @@
 #include "app/texts.h"
 #include "rtl/text_codec.h"
 
+namespace app {
+
 std::wstring FixedText(std::string_view text) {
   return rtl::Decode(text, texts::kNoticeCodePage);
 }
@@ -18,3 +20,5 @@ void ShowNotice(const std::wstring& text, NoticeIcon icon) {
   const UINT iconStyle = icon == NoticeIcon::Warning ? MB_ICONWARNING : MB_ICONINFORMATION;
   ::MessageBoxW(nullptr, text.c_str(), FixedText(texts::kNoticeCaption).c_str(), MB_OK | iconStyle);
 }
+
+}  // namespace app

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace app {
+
 enum class NoticeIcon { Warning, Information };
 
 // A fixed text of the program, stored in the notices' code page.
@@ -14,3 +16,5 @@ std::wstring SystemText(std::string_view text);
 // Shows a modal box with no owner, the program's caption, the text, an OK button and the icon;
 // returns when the user closes it.
 void ShowNotice(const std::wstring& text, NoticeIcon icon);
+
+}  // namespace app

@@ -8,6 +8,8 @@
 #include "rtl/module_path.h"
 #include "rtl/text_codec.h"
 
+namespace app {
+
 namespace {
 
 // The ANSI form of text, only when it converts there and back unchanged.
@@ -82,3 +84,5 @@ ProgramFolder ProgramFolderOf(const std::wstring& modulePath) {
 ProgramFolder FindProgramFolder() {
   return ProgramFolderOf(rtl::ModulePath(nullptr));
 }
+
+}  // namespace app

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace app {
+
 enum class FolderProblem {
   None,
   NoAnsiSpelling,  // a character of the path has no exact form in the system's ANSI code page
@@ -28,3 +30,5 @@ ProgramFolder ProgramFolderOf(const std::wstring& modulePath);
 
 // The folder of the running program, read through the wide call so that nothing is lost.
 ProgramFolder FindProgramFolder();
+
+}  // namespace app

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+namespace app {
+
 inline constexpr std::array<std::string_view, 9> RequiredFiles = {
     "Bantam.dll",  "Charset.cvb",  "IDAPI32.cfg", "IDAPI32.dll", "IDBat32.dll",
     "IDPdx32.dll", "IDR20009.dll", "IDSQL32.dll", "Other.btl",
@@ -11,3 +13,5 @@ inline constexpr std::array<std::string_view, 9> RequiredFiles = {
 
 // The configuration file is one of the required files, not a name of its own.
 inline constexpr std::string_view ConfigFileEntry = RequiredFiles[2];
+
+}  // namespace app

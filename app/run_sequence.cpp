@@ -8,16 +8,10 @@
 #include "engine_config/registry_settings.h"
 #include "rtl/file_exists.h"
 
+namespace app {
 namespace {
 
 constexpr char kNetDirEntry[] = "NET DIR";
-
-void ShowMissingFilesNotice(std::wstring MsgText) {
-  MsgText.resize(MsgText.size() - FixedText(texts::kMissingFilesSeparator).size());
-  MsgText += FixedText(texts::kMissingFilesStop);
-  MsgText += FixedText(texts::kSetupCannotRun);
-  ShowNotice(MsgText, NoticeIcon::Warning);
-}
 
 }  // namespace
 
@@ -40,22 +34,25 @@ std::wstring FolderNoticeText(const ProgramFolder& folder) {
   return {};
 }
 
-std::wstring MissingFilesNoticeStart(const std::string& AppDir) {
-  return FixedText(texts::kMissingFilesPrefix) + SystemText(AppDir) + FixedText(texts::kMissingFilesMiddle);
-}
-
-bool CheckRequiredFiles(const std::string& AppDir, std::wstring& MsgText) {
-  bool SetupFailed = false;
+std::vector<std::string_view> CheckRequiredFiles(const std::string& AppDir) {
+  std::vector<std::string_view> missing;
   for (const std::string_view name : RequiredFiles) {
-    if (rtl::FileExists(AppDir + std::string(name))) continue;
-    SetupFailed = true;
-    MsgText += FixedText(name) + FixedText(texts::kMissingFilesSeparator);
+    if (!rtl::FileExists(AppDir + std::string(name))) missing.push_back(name);
   }
-  return SetupFailed;
+  return missing;
 }
 
-void RegisterEngine(const EnginePaths& paths) {
-  const bool SetupFailed = !ApplyRegistrySettings(paths);
+std::wstring MissingFilesNotice(const std::string& AppDir, std::span<const std::string_view> missing) {
+  std::wstring MsgText = FixedText(texts::kMissingFilesPrefix) + SystemText(AppDir) + FixedText(texts::kMissingFilesMiddle);
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (i > 0) MsgText += FixedText(texts::kMissingFilesSeparator);
+    MsgText += FixedText(missing[i]);
+  }
+  return MsgText + FixedText(texts::kMissingFilesStop) + FixedText(texts::kSetupCannotRun);
+}
+
+void RegisterEngine(const engine_config::EnginePaths& paths) {
+  const bool SetupFailed = !engine_config::ApplyRegistrySettings(paths);
   if (SetupFailed) {
     ShowNotice(FixedText(texts::kRegistryFailed), NoticeIcon::Warning);
   } else {
@@ -71,13 +68,15 @@ void RunSetup() {
     return;
   }
   const std::string& AppDir = folder.AppDir;
-  // Built on every run, before the check.
-  std::wstring MsgText = MissingFilesNoticeStart(AppDir);
-  if (CheckRequiredFiles(AppDir, MsgText)) {
-    ShowMissingFilesNotice(std::move(MsgText));
+  const std::vector<std::string_view> missing = CheckRequiredFiles(AppDir);
+  const bool SetupFailed = !missing.empty();
+  if (SetupFailed) {
+    ShowNotice(MissingFilesNotice(AppDir, missing), NoticeIcon::Warning);
     return;
   }
-  const EnginePaths paths{AppDir, AppDir + std::string(ConfigFileEntry)};
-  PatchCfgValue(paths.CfgFileName, kNetDirEntry, paths.AppDir);
+  const engine_config::EnginePaths paths{AppDir, AppDir + std::string(ConfigFileEntry)};
+  engine_config::PatchCfgValue(paths.CfgFileName, kNetDirEntry, paths.AppDir);
   RegisterEngine(paths);
 }
+
+}  // namespace app

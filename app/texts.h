@@ -2,7 +2,7 @@
 // The run-time layer's error messages and its error report keep their own texts in rtl/messages.h.
 #pragma once
 
-namespace texts {
+namespace app::texts {
 
 // The code page the notices below are stored in.
 inline constexpr unsigned kNoticeCodePage = 1251;
@@ -52,4 +52,4 @@ inline constexpr char kSetupDone[] =
     "\xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE0 \xE4\xE2\xE8\xE6\xEA\xE0 \xE1\xE0\xE7 \xE4\xE0\xED\xED\xFB"
     "\xF5 \xE2\xFB\xEF\xEE\xEB\xED\xE5\xED\xE0.";
 
-}  // namespace texts
+}  // namespace app::texts

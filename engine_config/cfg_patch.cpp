@@ -18,6 +18,8 @@
 #include "rtl/handles.h"
 #include "rtl/pending_file.h"
 
+namespace engine_config {
+
 namespace {
 
 // The entry's name is followed by its terminator and two more bytes, then by the value.
@@ -60,7 +62,7 @@ void MoveIntoPlace(rtl::PendingFile& copy, const std::string& target) {
 
 // The value's end is usable only when the line and the file agree on where it is: a CR left out
 // of the line before it would make every cut behind it land in the wrong place.
-bool LinePositionIsFileOffset(const LineMatch& match) {
+bool LinePositionIsFileOffset(const rtl::LineMatch& match) {
   return match.Found() && match.fileOffset + 1 == match.position;
 }
 
@@ -122,7 +124,7 @@ void PatchCfgValue(const std::string& CfgFileName, const std::string& entryName,
   // Everything up to the value's first byte stays as it is.
   const std::int64_t keptLength =
       entry.name.position + static_cast<std::int64_t>(entryName.size()) + kBytesAfterName - 1;
-  const LineMatch& valueEnd = entry.valueEnd;
+  const rtl::LineMatch& valueEnd = entry.valueEnd;
   if (source->Size() < keptLength) rtl::Raise<rtl::EReadError>();
   if (!LinePositionIsFileOffset(valueEnd)) return;
 
@@ -150,3 +152,5 @@ void PatchCfgValue(const std::string& CfgFileName, const std::string& entryName,
   MoveIntoPlace(copy, CfgFileName);
   putAttributesBack.Dismiss();
 }
+
+}  // namespace engine_config

@@ -3,7 +3,11 @@
 
 #include <string>
 
+namespace engine_config {
+
 // Replaces the value that follows entryName in the first line of the file CfgFileName by newValue,
 // through a ".new" copy that then takes the file's place in one step. Leaves the file as it was
 // when the entry is not there or its value cannot be located exactly. Errors pass through.
 void PatchCfgValue(const std::string& CfgFileName, const std::string& entryName, const std::string& newValue);
+
+}  // namespace engine_config

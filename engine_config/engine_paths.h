@@ -3,7 +3,11 @@
 
 #include <string>
 
+namespace engine_config {
+
 struct EnginePaths {
   std::string AppDir;       // the program's folder, with its trailing separator
   std::string CfgFileName;  // the configuration file in that folder
 };
+
+}  // namespace engine_config

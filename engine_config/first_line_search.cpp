@@ -5,6 +5,8 @@
 
 #include "rtl/file_exists.h"
 
+namespace engine_config {
+
 namespace {
 
 // Opens the file that passes the existence test, runs search over its first line and closes
@@ -19,7 +21,7 @@ auto SearchFirstLine(const std::string& fileName, Search search)
   return found;
 }
 
-std::optional<LineMatch> SearchText(const std::string& fileName, const std::string& text, std::int64_t skip) {
+std::optional<rtl::LineMatch> SearchText(const std::string& fileName, const std::string& text, std::int64_t skip) {
   return SearchFirstLine(fileName, [&](rtl::FirstLineReader& line) { return line.Find(text, skip + 1); });
 }
 
@@ -35,8 +37,8 @@ EntryMatch FindEntry(rtl::FirstLineReader& line, const std::string& name, std::i
 
 }  // namespace
 
-LineMatch FindInFirstLine(const std::string& fileName, const std::string& text, std::int64_t skip) {
-  return SearchText(fileName, text, skip).value_or(LineMatch{});
+rtl::LineMatch FindInFirstLine(const std::string& fileName, const std::string& text, std::int64_t skip) {
+  return SearchText(fileName, text, skip).value_or(rtl::LineMatch{});
 }
 
 std::int64_t PosInFirstLine(const std::string& fileName, const std::string& text, std::int64_t skip) {
@@ -55,3 +57,5 @@ EntryMatch FindEntryInFirstLine(HANDLE file, const std::string& name, std::int64
   rtl::FirstLineReader line(file);
   return FindEntry(line, name, valueGap);
 }
+
+}  // namespace engine_config

@@ -7,6 +7,8 @@
 
 #include "rtl/registry.h"
 
+namespace engine_config {
+
 namespace {
 
 using enum ValueSource;
@@ -97,3 +99,5 @@ bool ApplyRegistrySettings(const EnginePaths& paths) {
   }
   return everyKeyOpened;
 }
+
+}  // namespace engine_config

@@ -7,6 +7,8 @@
 
 #include "engine_config/engine_paths.h"
 
+namespace engine_config {
+
 enum class ValueSource { Fixed, ConfigFile, ProgramFolder };
 
 struct RegistryValue {
@@ -29,3 +31,5 @@ std::string ValueData(const RegistryValue& value, const EnginePaths& paths);
 // Writes every group whose key opens; none when the engine's key does not open. Tells whether
 // every key opened. ERegistryException passes through when a value cannot be written.
 bool ApplyRegistrySettings(const EnginePaths& paths);
+
+}  // namespace engine_config

@@ -14,6 +14,8 @@
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
 
+using engine_config::PatchCfgValue;
+
 using testing_support::ImportHook;
 using testing_support::OriginalOf;
 

@@ -20,6 +20,8 @@
 #include "tests/support/text.h"
 #include "tests/support/windows_rules.h"
 
+using engine_config::PatchCfgValue;
+
 using testing_support::FromAnsi;
 using testing_support::ImportHook;
 using testing_support::MakeConfig;

@@ -12,6 +12,8 @@
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
 
+using engine_config::PatchCfgValue;
+
 using namespace std::string_literals;
 using testing_support::MakeConfig;
 using testing_support::NetDirValue;

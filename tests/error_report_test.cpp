@@ -13,6 +13,8 @@
 #include "rtl/errors.h"
 #include "tests/support/box_answerer.h"
 
+using app::RaiseOutOfMemoryOnFailedAllocation;
+
 using namespace testing_support;
 
 namespace {

@@ -11,6 +11,12 @@
 #include "rtl/byte_scan.h"
 #include "tests/support/scratch_dir.h"
 
+using engine_config::EntryMatch;
+using engine_config::FindEntryInFirstLine;
+using engine_config::FindInFirstLine;
+using engine_config::PosInFirstLine;
+using rtl::LineMatch;
+
 using namespace std::string_literals;
 
 namespace {

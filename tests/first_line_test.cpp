@@ -10,6 +10,10 @@
 #include "tests/support/file_holder.h"
 #include "tests/support/scratch_dir.h"
 
+using engine_config::PosInFirstLine;
+using engine_config::FindInFirstLine;
+using rtl::LineMatch;
+
 using namespace std::string_literals;
 using testing_support::ScratchDir;
 

@@ -10,6 +10,13 @@
 #include "tests/support/expected.h"
 #include "tests/support/text.h"
 
+using app::FindProgramFolder;
+using app::FolderNoticeText;
+using app::FolderOf;
+using app::FolderProblem;
+using app::ProgramFolder;
+using app::ProgramFolderOf;
+
 TEST(FolderOf, KeepsEverythingUpToTheLastSeparator) {
   EXPECT_EQ(FolderOf(L"C:\\App\\setup.exe"), L"C:\\App\\");
   EXPECT_EQ(FolderOf(L"C:\\A.b\\c d\\setup.exe"), L"C:\\A.b\\c d\\");

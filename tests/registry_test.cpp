@@ -17,6 +17,9 @@
 #include "tests/support/import_hook.h"
 #include "tests/support/registry_helpers.h"
 
+using app::RegisterEngine;
+using engine_config::EnginePaths;
+
 using namespace std::string_literals;
 using namespace testing_support;
 

@@ -1,23 +1,36 @@
-// The order of the required-file check and the run state it leaves.
+// The required-file check: the missing files in table order, and the notice built from them.
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 #include "app/run_sequence.h"
+#include "tests/support/expected.h"
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/text.h"
 
+using app::CheckRequiredFiles;
+using app::MissingFilesNotice;
+
 TEST(CheckRequiredFiles, NamesTheMissingFilesInTableOrder) {
   testing_support::ScratchDir dir;
   testing_support::WriteEngineFiles(dir.Path(), {"Other.btl", "Charset.cvb", "IDAPI32.dll"});
-  std::wstring MsgText;
-  EXPECT_TRUE(CheckRequiredFiles(dir.Path(), MsgText));
-  EXPECT_EQ(testing_support::ToUtf8(MsgText), "Charset.cvb, IDAPI32.dll, Other.btl, ");
+  EXPECT_EQ(CheckRequiredFiles(dir.Path()), (std::vector<std::string_view>{"Charset.cvb", "IDAPI32.dll", "Other.btl"}));
 }
 
-TEST(CheckRequiredFiles, AllPresentLeavesTheFlagClear) {
+TEST(CheckRequiredFiles, AllPresentNamesNone) {
   testing_support::ScratchDir dir;
   testing_support::WriteEngineFiles(dir.Path());
-  std::wstring MsgText;
-  EXPECT_FALSE(CheckRequiredFiles(dir.Path(), MsgText));
-  EXPECT_TRUE(MsgText.empty());
+  EXPECT_TRUE(CheckRequiredFiles(dir.Path()).empty());
+}
+
+TEST(MissingFilesNotice, SeparatesTheNamesAndEndsWithTheStop) {
+  const std::vector<std::string_view> one = {"Bantam.dll"};
+  const std::vector<std::string_view> two = {"Bantam.dll", "Other.btl"};
+  EXPECT_EQ(testing_support::ToUtf8(MissingFilesNotice("C:\\App\\", one)),
+            testing_support::MissingFilesText("C:\\App\\", {"Bantam.dll"}));
+  EXPECT_EQ(testing_support::ToUtf8(MissingFilesNotice("C:\\App\\", two)),
+            "В папке C:\\App\\ отсутствуют необходимые системные файлы: Bantam.dll, Other.btl. Настройка не может "
+            "быть выполнена.");
 }

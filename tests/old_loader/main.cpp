@@ -24,5 +24,5 @@ FARPROC WINAPI GetProcAddressOfAnOldLoader(HMODULE module, LPCSTR name) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   testing_support::ImportHook hook("kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(GetProcAddressOfAnOldLoader));
   lookupHook = &hook;
-  return RunProgram();
+  return app::RunProgram();
 }

@@ -231,7 +231,7 @@ int Search(const std::vector<std::string>& args) {
   const double readBefore = ReadMs(args[0]);
   LARGE_INTEGER start{};
   ::QueryPerformanceCounter(&start);
-  const std::int64_t position = PosInFirstLine(args[0], "NET DIR", 0);
+  const std::int64_t position = engine_config::PosInFirstLine(args[0], "NET DIR", 0);
   const double searchMs = MillisecondsSince(start);
   const double readAfter = ReadMs(args[0]);
   std::printf("search ms: %.1f\nposition: %lld\nread ms: %.1f\n", searchMs, static_cast<long long>(position),
@@ -243,7 +243,7 @@ int Patch(const std::vector<std::string>& args) {
   if (args.size() != 1) return 2;
   LARGE_INTEGER start{};
   ::QueryPerformanceCounter(&start);
-  PatchCfgValue(args[0], "NET DIR", "C:\\Bench\\Folder\\");
+  engine_config::PatchCfgValue(args[0], "NET DIR", "C:\\Bench\\Folder\\");
   std::printf("patch ms: %.1f\n", MillisecondsSince(start));
   return 0;
 }

@@ -42,9 +42,9 @@ std::string NetDirValue(std::string_view config) {
 
 void WriteEngineFiles(const std::wstring& folder, const std::vector<std::string>& missing,
                       std::string_view netDirValue) {
-  for (const std::string_view name : RequiredFiles) {
+  for (const std::string_view name : app::RequiredFiles) {
     if (std::find(missing.begin(), missing.end(), name) != missing.end()) continue;
-    const std::string content = name == ConfigFileEntry ? MakeConfig(netDirValue) : "stub " + std::string(name);
+    const std::string content = name == app::ConfigFileEntry ? MakeConfig(netDirValue) : "stub " + std::string(name);
     WriteFileBytes(folder + FromAnsi(name), content);
   }
 }
