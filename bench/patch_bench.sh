@@ -1,5 +1,5 @@
 #!/bin/bash
-# Measures the configuration patch on big files (256 MiB by default, BIG_KIB to change) of four
+# Measures the configuration patch on big files (256 MiB by default, BIG_KIB to change) of five
 # layouts, each against the plain operation that matches it: a copy forced to disk where the
 # file is patched (and that copy put in place of the file, as the patch does), a plain read where
 # it is left untouched. Then the first-line search against
@@ -19,14 +19,15 @@ mkdir -p "$work"
 start_session "$work/session"
 field() { sed -n "s/^$1: //p"; }
 
-layouts=(start end none far-nul)
+layouts=(start end none far-nul dense)
 declare -A describe=(
   [start]="entry near the start"
   [end]="entry in the last 26 bytes"
   [none]="no entry (left untouched)"
   [far-nul]="entry near the start, NUL 200 MiB later"
+  [dense]="no entry, an N every 200 bytes"
 )
-declare -A baseline=([start]=flushed-copy [end]=flushed-copy [none]=read [far-nul]=flushed-copy)
+declare -A baseline=([start]=flushed-copy [end]=flushed-copy [none]=read [far-nul]=flushed-copy [dense]=read)
 for layout in "${layouts[@]}"; do
   probe make-big-config "$(win "$work/$layout.pristine")" "$big_kib" "$layout"
 done

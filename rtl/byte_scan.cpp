@@ -1,4 +1,5 @@
-// FindByte: a word-at-a-time portable scan, an SSE2 and an AVX2 scan, picked once by the processor.
+// FindByte, FindEither and FindPair: a word-at-a-time portable set, an SSE2 and an AVX2 set,
+// picked once by the processor.
 #include "rtl/byte_scan.h"
 
 #include <windows.h>
@@ -7,8 +8,155 @@
 #include <cstdint>
 #include <cstring>
 
+#include "rtl/byte_scan_detail.h"
+
 namespace rtl {
 namespace {
+
+// Portable: four bytes at a time; a word holds the byte when (word ^ pattern) has a zero byte.
+constexpr std::uint32_t kOnes = 0x01010101u;
+constexpr std::uint32_t kHighs = 0x80808080u;
+
+std::uint32_t Pattern(char value) {
+  return kOnes * static_cast<unsigned char>(value);
+}
+
+bool HoldsByte(std::uint32_t word, std::uint32_t pattern) {
+  word ^= pattern;
+  return ((word - kOnes) & ~word & kHighs) != 0;
+}
+
+std::uint32_t Word(const char* at) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, at, 4);
+  return word;
+}
+
+std::size_t FindEitherPortable(const char* data, std::size_t size, char first, char second) noexcept {
+  const std::uint32_t a = Pattern(first);
+  const std::uint32_t b = Pattern(second);
+  std::size_t i = 0;
+  while (i + 4 <= size && !HoldsByte(Word(data + i), a) && !HoldsByte(Word(data + i), b)) i += 4;
+  while (i < size && data[i] != first && data[i] != second) ++i;
+  return i;
+}
+
+std::size_t FindBytePortable(const char* data, std::size_t size, char value) noexcept {
+  return FindEitherPortable(data, size, value, value);
+}
+
+std::size_t FindPairPortable(const char* data, std::size_t size, char first, char second) noexcept {
+  if (size < 2) return size;
+  for (std::size_t i = 0; i + 1 < size; ++i) {
+    i += FindBytePortable(data + i, size - 1 - i, first);
+    if (i + 1 >= size) break;
+    if (data[i + 1] == second) return i;
+  }
+  return size;
+}
+
+// SSE2: 16 bytes a compare. Each scan takes the mask of the places that match in 16 bytes.
+__attribute__((target("sse2"))) unsigned Mask16(__m128i hits) {
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+
+__attribute__((target("sse2"))) std::size_t FindEitherSse2(const char* data, std::size_t size, char first,
+                                                           char second) noexcept {
+  const __m128i a = _mm_set1_epi8(first);
+  const __m128i b = _mm_set1_epi8(second);
+  std::size_t i = 0;
+  for (; i + 16 <= size; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    if (const unsigned mask = Mask16(_mm_or_si128(_mm_cmpeq_epi8(bytes, a), _mm_cmpeq_epi8(bytes, b)))) {
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+  }
+  return i + FindEitherPortable(data + i, size - i, first, second);
+}
+
+__attribute__((target("sse2"))) std::size_t FindByteSse2(const char* data, std::size_t size, char value) noexcept {
+  const __m128i a = _mm_set1_epi8(value);
+  std::size_t i = 0;
+  for (; i + 16 <= size; i += 16) {
+    if (const unsigned mask = Mask16(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), a))) {
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+  }
+  return i + FindBytePortable(data + i, size - i, value);
+}
+
+__attribute__((target("sse2"))) std::size_t FindPairSse2(const char* data, std::size_t size, char first,
+                                                         char second) noexcept {
+  const __m128i a = _mm_set1_epi8(first);
+  const __m128i b = _mm_set1_epi8(second);
+  std::size_t i = 0;
+  for (; i + 17 <= size; i += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
+    if (const unsigned mask = Mask16(_mm_and_si128(_mm_cmpeq_epi8(here, a), _mm_cmpeq_epi8(next, b)))) {
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+  }
+  const std::size_t rest = FindPairPortable(data + i, size - i, first, second);
+  return rest == size - i ? size : i + rest;
+}
+
+// AVX2: 32 bytes a compare; the tails go to the SSE2 scans.
+__attribute__((target("avx2"))) unsigned Mask32(__m256i hits) {
+  return static_cast<unsigned>(_mm256_movemask_epi8(hits));
+}
+
+__attribute__((target("avx2"))) std::size_t FindEitherAvx2(const char* data, std::size_t size, char first,
+                                                           char second) noexcept {
+  const __m256i a = _mm256_set1_epi8(first);
+  const __m256i b = _mm256_set1_epi8(second);
+  std::size_t i = 0;
+  for (; i + 32 <= size; i += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+    if (const unsigned mask = Mask32(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, a), _mm256_cmpeq_epi8(bytes, b)))) {
+      _mm256_zeroupper();
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+  }
+  _mm256_zeroupper();
+  return i + FindEitherSse2(data + i, size - i, first, second);
+}
+
+__attribute__((target("avx2"))) std::size_t FindByteAvx2(const char* data, std::size_t size, char value) noexcept {
+  const __m256i a = _mm256_set1_epi8(value);
+  std::size_t i = 0;
+  for (; i + 32 <= size; i += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+    if (const unsigned mask = Mask32(_mm256_cmpeq_epi8(bytes, a))) {
+      _mm256_zeroupper();
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+  }
+  _mm256_zeroupper();
+  return i + FindByteSse2(data + i, size - i, value);
+}
+
+__attribute__((target("avx2"))) std::size_t FindPairAvx2(const char* data, std::size_t size, char first,
+                                                         char second) noexcept {
+  const __m256i a = _mm256_set1_epi8(first);
+  const __m256i b = _mm256_set1_epi8(second);
+  std::size_t i = 0;
+  for (; i + 33 <= size; i += 32) {
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 1));
+    if (const unsigned mask = Mask32(_mm256_and_si256(_mm256_cmpeq_epi8(here, a), _mm256_cmpeq_epi8(next, b)))) {
+      _mm256_zeroupper();
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+  }
+  _mm256_zeroupper();
+  const std::size_t rest = FindPairSse2(data + i, size - i, first, second);
+  return rest == size - i ? size : i + rest;
+}
+
+constexpr ByteScans kPortable = {FindBytePortable, FindEitherPortable, FindPairPortable};
+constexpr ByteScans kSse2 = {FindByteSse2, FindEitherSse2, FindPairSse2};
+constexpr ByteScans kAvx2 = {FindByteAvx2, FindEitherAvx2, FindPairAvx2};
 
 ByteScan Widest(ByteScan upTo) noexcept {
   if (upTo == ByteScan::Avx2 && ProcessorHas(ByteScan::Avx2)) return ByteScan::Avx2;
@@ -16,31 +164,38 @@ ByteScan Widest(ByteScan upTo) noexcept {
   return ByteScan::Portable;
 }
 
-ByteScan Detected() noexcept {
-  return Widest(ByteScan::Avx2);
-}
-
 ByteScan& Active() noexcept {
-  static ByteScan active = Detected();
+  static ByteScan active = Widest(ByteScan::Avx2);
   return active;
 }
 
-bool ProcessorHasSse2() noexcept {
-  return ::IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != FALSE;
+const ByteScans*& ActiveScansSlot() noexcept {
+  static const ByteScans* scans = &ScansOf(Active());
+  return scans;
 }
 
 }  // namespace
 
 bool ProcessorHas(ByteScan scan) noexcept {
+  const bool sse2 = ::IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != FALSE;
   switch (scan) {
     case ByteScan::Portable: return true;
-    case ByteScan::Sse2: return ProcessorHasSse2();
+    case ByteScan::Sse2: return sse2;
     case ByteScan::Avx2:
       // Also tells whether the system saves the wide registers, which AVX2 needs as much.
       __builtin_cpu_init();
-      return ProcessorHasSse2() && __builtin_cpu_supports("avx2");
+      return sse2 && __builtin_cpu_supports("avx2");
   }
   return false;
+}
+
+const ByteScans& ScansOf(ByteScan scan) noexcept {
+  switch (scan) {
+    case ByteScan::Avx2: return kAvx2;
+    case ByteScan::Sse2: return kSse2;
+    case ByteScan::Portable: break;
+  }
+  return kPortable;
 }
 
 ByteScan ActiveByteScan() noexcept {
@@ -50,109 +205,20 @@ ByteScan ActiveByteScan() noexcept {
 ByteScan UseByteScan(ByteScan scan) noexcept {
   const ByteScan before = Active();
   Active() = Widest(scan);
+  ActiveScansSlot() = &ScansOf(Active());
   return before;
 }
 
 std::size_t FindByte(const char* data, std::size_t size, char value) noexcept {
-  return FindAnyOf3(data, size, value, value, value);
+  return ActiveScansSlot()->findByte(data, size, value);
 }
 
 std::size_t FindEither(const char* data, std::size_t size, char first, char second) noexcept {
-  return FindAnyOf3(data, size, first, second, second);
+  return ActiveScansSlot()->findEither(data, size, first, second);
 }
 
-std::size_t FindAnyOf3(const char* data, std::size_t size, char first, char second, char third) noexcept {
-  switch (Active()) {
-    case ByteScan::Avx2: return FindAnyOf3Avx2(data, size, first, second, third);
-    case ByteScan::Sse2: return FindAnyOf3Sse2(data, size, first, second, third);
-    case ByteScan::Portable: break;
-  }
-  return FindAnyOf3Portable(data, size, first, second, third);
-}
-
-namespace {
-
-constexpr std::uint32_t kOnes = 0x01010101u;
-constexpr std::uint32_t kHighs = 0x80808080u;
-
-// Four bytes at a time: a word holds the byte when (word ^ pattern) has a zero byte.
-bool HoldsByte(std::uint32_t word, std::uint32_t pattern) {
-  word ^= pattern;
-  return ((word - kOnes) & ~word & kHighs) != 0;
-}
-
-std::uint32_t Pattern(char value) {
-  return kOnes * static_cast<unsigned char>(value);
-}
-
-}  // namespace
-
-std::size_t FindAnyOf3Portable(const char* data, std::size_t size, char first, char second, char third) noexcept {
-  const std::uint32_t patterns[] = {Pattern(first), Pattern(second), Pattern(third)};
-  std::size_t i = 0;
-  for (; i + 4 <= size; i += 4) {
-    std::uint32_t word = 0;
-    std::memcpy(&word, data + i, 4);
-    if (HoldsByte(word, patterns[0]) || HoldsByte(word, patterns[1]) || HoldsByte(word, patterns[2])) break;
-  }
-  for (; i < size; ++i) {
-    if (data[i] == first || data[i] == second || data[i] == third) return i;
-  }
-  return size;
-}
-
-__attribute__((target("sse2"))) std::size_t FindAnyOf3Sse2(const char* data, std::size_t size, char first, char second,
-                                                           char third) noexcept {
-  const __m128i needles[] = {_mm_set1_epi8(first), _mm_set1_epi8(second), _mm_set1_epi8(third)};
-  std::size_t i = 0;
-  // 64 bytes a round, told apart only once one of them matches.
-  for (; i + 64 <= size; i += 64) {
-    __m128i any = _mm_setzero_si128();
-    for (std::size_t part = 0; part < 64; part += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + part));
-      any = _mm_or_si128(
-          any, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, needles[0]), _mm_cmpeq_epi8(bytes, needles[1])),
-                            _mm_cmpeq_epi8(bytes, needles[2])));
-    }
-    if (_mm_movemask_epi8(any) != 0) break;
-  }
-  for (; i + 16 <= size; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, needles[0]), _mm_cmpeq_epi8(bytes, needles[1])),
-                     _mm_cmpeq_epi8(bytes, needles[2]));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
-  }
-  for (; i < size; ++i) {
-    if (data[i] == first || data[i] == second || data[i] == third) return i;
-  }
-  return size;
-}
-
-// 64 bytes a round as above, in two 32-byte registers; the tail goes to the SSE2 scan.
-__attribute__((target("avx2"))) std::size_t FindAnyOf3Avx2(const char* data, std::size_t size, char first, char second,
-                                                           char third) noexcept {
-  const __m256i needles[] = {_mm256_set1_epi8(first), _mm256_set1_epi8(second), _mm256_set1_epi8(third)};
-  std::size_t i = 0;
-  for (; i + 64 <= size; i += 64) {
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
-    const __m256i lowHits =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(low, needles[0]), _mm256_cmpeq_epi8(low, needles[1])),
-                        _mm256_cmpeq_epi8(low, needles[2]));
-    const __m256i highHits =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(high, needles[0]), _mm256_cmpeq_epi8(high, needles[1])),
-                        _mm256_cmpeq_epi8(high, needles[2]));
-    if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(lowHits))) {
-      return i + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-    if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(highHits))) {
-      return i + 32 + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-  }
-  _mm256_zeroupper();
-  return i + FindAnyOf3Sse2(data + i, size - i, first, second, third);
+std::size_t FindPair(const char* data, std::size_t size, char first, char second) noexcept {
+  return ActiveScansSlot()->findPair(data, size, first, second);
 }
 
 }  // namespace rtl

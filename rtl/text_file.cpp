@@ -1,4 +1,4 @@
-// FirstLineReader: block-wise reading with the text-file line rules, and the search over it.
+// FirstLineReader: the file a block at a time, the line rules over each block, and the search.
 #include "rtl/text_file.h"
 
 #include <algorithm>
@@ -19,16 +19,63 @@ constexpr std::size_t kReadBlock = 64 * 1024;
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-// The index of the first occurrence of text in data[begin, end) that starts before maxStart;
-// kNone when there is none.
-std::size_t Search(const char* data, std::size_t begin, std::size_t end, std::string_view text,
-                   std::size_t maxStart = kNone) {
+// The index of the first 0x1A in bytes[from, to) that starts a 128-byte block of the file, where
+// bytes[0] lies at file offset offset; to when there is none.
+std::size_t FirstEndMark(const char* bytes, std::size_t from, std::size_t to, std::int64_t offset) {
+  const auto intoBlock = static_cast<std::size_t>((offset + static_cast<std::int64_t>(from)) % kTextBlock);
+  for (std::size_t at = from + (intoBlock == 0 ? 0 : kTextBlock - intoBlock); at < to; at += kTextBlock) {
+    if (bytes[at] == kEof) return at;
+  }
+  return to;
+}
+
+struct RulesResult {
+  std::size_t characters;  // how many of the block's bytes are characters of the line
+  bool lineEnded;
+};
+
+// The line rules, over block[0, size), which lies at file offset offset:
+//   1. A LF ends the line.
+//   2. A CR followed by LF ends the line: the CR is left out (3) and the LF ends the line (1).
+//   3. A CR not followed by LF is left out.
+//   4. A 0x1A ends the line when it starts a 128-byte block of the file.
+//   5. The end of the file ends the line (seen by the caller, when a read gives nothing).
+//   6. Every other byte, NUL included, is a character; the line has no length limit.
+// The characters are moved to the front of the block, in order. Each CR left out is noted in crs
+// as the line position of the character after it; the block's first character has line position
+// position.
+RulesResult ApplyLineRules(char* block, std::size_t size, std::int64_t offset, std::int64_t position,
+                           std::vector<std::int64_t>& crs) {
+  std::size_t kept = 0;
+  for (std::size_t at = 0;;) {
+    const std::size_t lineBreak = at + FindEither(block + at, size - at, kLf, kCr);
+    const std::size_t endMark = FirstEndMark(block, at, lineBreak, offset);
+    const std::size_t characters = std::min(lineBreak, endMark) - at;
+    if (kept != at) std::memmove(block + kept, block + at, characters);
+    kept += characters;
+    if (endMark < lineBreak) return {kept, true};                 // 4
+    if (lineBreak == size) return {kept, false};                  // the line goes on in the next block
+    if (block[lineBreak] == kLf) return {kept, true};             // 1, 2
+    crs.push_back(position + static_cast<std::int64_t>(kept));  // 3
+    at = lineBreak + 1;
+  }
+}
+
+// The index of the first occurrence of text in data[begin, end); kNone when there is none. Only
+// places where the text's first two characters stand are compared further: in a file full of
+// upper-case names its first byte alone stands almost everywhere.
+std::size_t Search(const char* data, std::size_t begin, std::size_t end, std::string_view text) {
   if (begin + text.size() > end) return kNone;
-  const std::size_t limit = std::min(end - text.size() + 1, maxStart);
-  for (std::size_t at = begin; at < limit; ++at) {
-    at += FindByte(data + at, limit - at, text.front());
-    if (at >= limit) break;
-    if (std::memcmp(data + at + 1, text.data() + 1, text.size() - 1) == 0) return at;
+  if (text.size() == 1) {
+    const std::size_t at = begin + FindByte(data + begin, end - begin, text.front());
+    return at < end ? at : kNone;
+  }
+  const std::size_t lastStart = end - text.size();
+  for (std::size_t at = begin; at <= lastStart; ++at) {
+    // A pair that starts at lastStart at the latest lies in data[at, lastStart + 2).
+    at += FindPair(data + at, lastStart + 2 - at, text[0], text[1]);
+    if (at > lastStart) break;
+    if (std::memcmp(data + at + 2, text.data() + 2, text.size() - 2) == 0) return at;
   }
   return kNone;
 }
@@ -44,107 +91,50 @@ FirstLineReader::FirstLineReader(const std::string& path)
 
 LineMatch FirstLineReader::Find(std::string_view text, std::int64_t from) {
   if (text.empty()) return {};
-  const auto length = static_cast<std::int64_t>(text.size());
-  from = std::max(from, firstPosition_);
+  from = std::max(from, first_);
   for (;;) {
-    const std::int64_t endPosition = firstPosition_ + static_cast<std::int64_t>(end_);
-    if (from + length <= endPosition) {
-      const std::size_t at = SearchFrom(static_cast<std::size_t>(from - firstPosition_), text);
-      if (at != kNone) {
-        const std::int64_t position = firstPosition_ + static_cast<std::int64_t>(at);
-        return {position, FileOffsetOf(position)};
-      }
+    const std::size_t at = Search(buffer_.data(), static_cast<std::size_t>(std::min<std::int64_t>(from - first_, end_)),
+                                  end_, text);
+    if (at != kNone) {
+      const std::int64_t position = first_ + static_cast<std::int64_t>(at);
+      return {position, FileOffsetOf(position)};
     }
     if (lineEnded_) return {};
-    // Every start before this has been tried; a match from here on may straddle the new block.
-    from = std::max(from, endPosition - (length - 1));
-    ReadBlock(from, text.front());
+    // Every start up to here has been tried; one in the last characters may run into the next block.
+    from = std::max(from, first_ + static_cast<std::int64_t>(end_) - static_cast<std::int64_t>(text.size()) + 1);
+    DropBefore(from);
+    ReadBlock();
   }
 }
 
-std::size_t FirstLineReader::SearchFrom(std::size_t start, std::string_view text) const {
-  const char* const data = buffer_.data();
-  if (text.front() != watched_ || firstWatched_ <= start || firstWatched_ <= blockStart_) {
-    return Search(data, start, end_, text);
-  }
-  // No match starts in the new block before its first watched character; one that starts in the
-  // characters kept from before may run into the block.
-  if (start < blockStart_) {
-    const std::size_t at = Search(data, start, end_, text, blockStart_);
-    if (at != kNone) return at;
-  }
-  return Search(data, firstWatched_, end_, text);
-}
-
-void FirstLineReader::ReadBlock(std::int64_t keepFrom, char watch) {
-  const std::int64_t endPosition = firstPosition_ + static_cast<std::int64_t>(end_);
-  keepFrom = std::clamp(keepFrom, firstPosition_, endPosition);
-  const auto dropped = static_cast<std::size_t>(keepFrom - firstPosition_);
+void FirstLineReader::DropBefore(std::int64_t keepFrom) {
+  const auto dropped = static_cast<std::size_t>(std::clamp<std::int64_t>(keepFrom - first_, 0, end_));
   std::memmove(buffer_.data(), buffer_.data() + dropped, end_ - dropped);
   end_ -= dropped;
-  firstPosition_ = keepFrom;
-  const auto stillNeeded = std::lower_bound(crs_.begin(), crs_.end(), firstPosition_);
-  crsDropped_ += stillNeeded - crs_.begin();
-  crs_.erase(crs_.begin(), stillNeeded);
+  first_ += static_cast<std::int64_t>(dropped);
+  // A CR before every character still held counts for all of them alike.
+  const auto behind = std::upper_bound(crs_.begin(), crs_.end(), first_);
+  crsBefore_ += behind - crs_.begin();
+  crs_.erase(crs_.begin(), behind);
+}
 
+void FirstLineReader::ReadBlock() {
   if (buffer_.size() < end_ + kReadBlock) buffer_.resize(end_ + kReadBlock);
   char* const block = buffer_.data() + end_;
   DWORD done = 0;
   if (!::ReadFile(file_, block, static_cast<DWORD>(kReadBlock), &done, nullptr)) {
     Raise<EInOutError>(static_cast<std::uint32_t>(::GetLastError()));
   }
-  const std::int64_t blockOffset = nextOffset_;
+  const RulesResult taken =
+      ApplyLineRules(block, done, nextOffset_, first_ + static_cast<std::int64_t>(end_), crs_);
   nextOffset_ += done;
-  blockStart_ = firstWatched_ = end_;
-  watched_ = watch;
-  if (done == 0) {
-    lineEnded_ = true;
-    return;
-  }
-
-  // One pass over the block for what ends or changes the line (LF and CR, and 0x1A where a text
-  // block starts) and for the first watched character, where a match can first start. The CRs
-  // are left out and the rest closes up behind them.
-  bool watching = true;
-  std::size_t kept = 0;
-  for (std::size_t read = 0; read < done;) {
-    const char* const rest = block + read;
-    std::size_t next =
-        read + (watching ? FindAnyOf3(rest, done - read, kLf, kCr, watch) : FindEither(rest, done - read, kLf, kCr));
-    bool ends = false;
-    const std::int64_t readOffset = blockOffset + static_cast<std::int64_t>(read);
-    const std::size_t last = std::min(next, static_cast<std::size_t>(done) - 1);
-    for (auto at = read + static_cast<std::size_t>((kTextBlock - readOffset % kTextBlock) % kTextBlock); at <= last;
-         at += kTextBlock) {
-      if (block[at] == kEof) {
-        next = at;
-        ends = true;
-        break;
-      }
-    }
-    if (kept != read) std::memmove(block + kept, block + read, next - read);
-    kept += next - read;
-    if (ends || (next < done && block[next] == kLf)) {
-      lineEnded_ = true;
-      break;
-    }
-    if (next == done) break;
-    if (block[next] == kCr) {
-      crs_.push_back(firstPosition_ + static_cast<std::int64_t>(end_ + kept));
-    } else {
-      firstWatched_ = end_ + kept;
-      watching = false;
-      block[kept++] = block[next];
-    }
-    read = next + 1;
-  }
-  end_ += kept;
-  if (watching) firstWatched_ = end_;
+  end_ += taken.characters;
+  lineEnded_ = taken.lineEnded || done == 0;  // 5
 }
 
 std::int64_t FirstLineReader::FileOffsetOf(std::int64_t position) const {
   const auto crsBefore = std::upper_bound(crs_.begin(), crs_.end(), position) - crs_.begin();
-  return position - 1 + crsDropped_ + crsBefore;
+  return position - 1 + crsBefore_ + crsBefore;
 }
 
 void FirstLineReader::Close() {

@@ -1,6 +1,8 @@
 // Searches the first line of a file as text, a block at a time, without holding the line.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,9 +18,9 @@ struct LineMatch {
   bool Found() const { return position > 0; }
 };
 
-// Line rules: LF ends the line, so does CR LF; a CR not followed by LF is left out; a 0x1A byte
-// ends the line when it starts a 128-byte block; the end of the file ends it; every other byte,
-// NUL included, belongs to the line. (So no CR is ever part of the line.) Errors are EInOutError
+// Reads the first line of a file by the line rules (ApplyLineRules in text_file.cpp: LF or CR LF
+// ends it, a lone CR is left out, 0x1A ends it at the start of a 128-byte block, so does the end
+// of the file, every other byte is a character) and finds texts in it. Errors are EInOutError
 // with the system's error code.
 class FirstLineReader {
  public:
@@ -33,30 +35,26 @@ class FirstLineReader {
   // line is read no further than the match. An empty text never occurs.
   LineMatch Find(std::string_view text, std::int64_t from);
 
-  // Closes the file the reader opened; a handle it was given stays open.
+  // Closes the file the reader opened, raising EInOutError when the system cannot: a search is a
+  // read of a text file, whose close is checked as its reads are. A handle it was given stays open.
   void Close();
 
  private:
-  // Drops the characters before keepFrom and appends the line's next block, noting in the same
-  // pass where watch first stands in it.
-  void ReadBlock(std::int64_t keepFrom, char watch);
-  // The index in buffer_ of the first occurrence of text that starts at index start or later.
-  std::size_t SearchFrom(std::size_t start, std::string_view text) const;
+  // Drops the characters before line position keepFrom (never one at or after it).
+  void DropBefore(std::int64_t keepFrom);
+  // Reads the file's next block and appends the line's characters in it.
+  void ReadBlock();
   std::int64_t FileOffsetOf(std::int64_t position) const;
 
   FileHandle owned_;
   HANDLE file_;
-  std::vector<char> buffer_;  // line characters, buffer_[0] at line position firstPosition_
-  std::size_t end_ = 0;       // how many of buffer_ hold characters
-  std::int64_t firstPosition_ = 1;
-  std::int64_t nextOffset_ = 0;    // file offset of the next block
-  std::vector<std::int64_t> crs_;  // for each CR left out (from firstPosition_ on): the position after it
-  std::int64_t crsDropped_ = 0;    // CRs left out before firstPosition_
+  std::vector<char> buffer_;       // the line's characters from line position first_ on, then room
+  std::size_t end_ = 0;            // how many of buffer_ hold characters
+  std::int64_t first_ = 1;         // the line position of buffer_[0]
+  std::int64_t nextOffset_ = 0;    // the file offset of the next block
+  std::vector<std::int64_t> crs_;  // for each CR left out behind first_: the line position after it
+  std::int64_t crsBefore_ = 0;     // the CRs left out before first_
   bool lineEnded_ = false;
-  // The last block appended starts at blockStart_, and holds no watched_ before firstWatched_.
-  std::size_t blockStart_ = 0;
-  std::size_t firstWatched_ = 0;
-  char watched_ = 0;
 };
 
 }  // namespace rtl

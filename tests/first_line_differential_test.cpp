@@ -3,12 +3,13 @@
 // reader's buffer and of the 128-byte text blocks; with each byte scan the processor offers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine_config/first_line_search.h"
-#include "rtl/byte_scan.h"
+#include "rtl/byte_scan_detail.h"
 #include "tests/support/scratch_dir.h"
 
 using engine_config::EntryMatch;
@@ -166,32 +167,51 @@ INSTANTIATE_TEST_SUITE_P(ByteScans, FirstLineDifferential,
                          ::testing::Values(rtl::ByteScan::Portable, rtl::ByteScan::Sse2, rtl::ByteScan::Avx2),
                          ScanName);
 
-TEST(FindByte, EveryScanFindsTheFirstMatchAtEveryPlaceAndAlignment) {
+// Each scan of each set, at every place and alignment, against the plain rule of what it must
+// find; a match just past the end must never be seen.
+TEST(ByteScans, EveryScanFindsTheFirstMatchAtEveryPlaceAndAlignment) {
+  using Run = std::size_t (*)(const rtl::ByteScans&, const char*, std::size_t);
+  using MatchesAt = bool (*)(const char*, std::size_t, std::size_t);
+  const struct {
+    const char* name;
+    Run run;
+    MatchesAt matchesAt;  // whether the scan must stop at index i of data[0, size)
+  } scans[] = {
+      {"FindByte of LF", [](const rtl::ByteScans& set, const char* d, std::size_t n) { return set.findByte(d, n, '\n'); },
+       [](const char* d, std::size_t, std::size_t i) { return d[i] == '\n'; }},
+      {"FindEither of LF and CR",
+       [](const rtl::ByteScans& set, const char* d, std::size_t n) { return set.findEither(d, n, '\n', '\r'); },
+       [](const char* d, std::size_t, std::size_t i) { return d[i] == '\n' || d[i] == '\r'; }},
+      {"FindPair of LF CR",
+       [](const rtl::ByteScans& set, const char* d, std::size_t n) { return set.findPair(d, n, '\n', '\r'); },
+       [](const char* d, std::size_t n, std::size_t i) { return i + 1 < n && d[i] == '\n' && d[i + 1] == '\r'; }},
+  };
+  const auto firstMatch = [](MatchesAt matchesAt, const char* data, std::size_t size) {
+    std::size_t i = 0;
+    while (i < size && !matchesAt(data, size, i)) ++i;
+    return i;
+  };
   std::vector<char> data(300, 'a');
-  for (std::size_t start = 0; start < 17; ++start) {
-    for (std::size_t size = 0; start + size <= 280; size += (size < 70 ? 1 : 13)) {
-      for (std::size_t at = 0; at <= size; ++at) {
-        // Either of the two bytes, by turns; one more just past the end, which must not be seen.
-        const char hit = at % 2 ? '\r' : '\n';
-        if (at < size) data[start + at] = hit;
-        data[start + size] = hit;
-        SCOPED_TRACE(std::to_string(start) + "+" + std::to_string(size) + ", at " + std::to_string(at));
-        const char* from = data.data() + start;
-        ASSERT_EQ(rtl::FindAnyOf3Portable(from, size, hit, hit, hit), at);
-        ASSERT_EQ(rtl::FindAnyOf3Portable(from, size, '\n', '\r', '\r'), at);
-        ASSERT_EQ(rtl::FindAnyOf3Portable(from, size, 'q', '\n', '\r'), at);
-        if (rtl::ProcessorHas(rtl::ByteScan::Sse2)) {
-          ASSERT_EQ(rtl::FindAnyOf3Sse2(from, size, hit, hit, hit), at);
-          ASSERT_EQ(rtl::FindAnyOf3Sse2(from, size, '\n', '\r', '\r'), at);
-          ASSERT_EQ(rtl::FindAnyOf3Sse2(from, size, 'q', '\n', '\r'), at);
+  for (const rtl::ByteScan kind : {rtl::ByteScan::Portable, rtl::ByteScan::Sse2, rtl::ByteScan::Avx2}) {
+    if (!rtl::ProcessorHas(kind)) continue;
+    const rtl::ByteScans& set = rtl::ScansOf(kind);
+    for (const auto& scan : scans) {
+      SCOPED_TRACE(ScanName(::testing::TestParamInfo<rtl::ByteScan>(kind, 0)) + ", " + scan.name);
+      for (std::size_t start = 0; start < 17; ++start) {
+        for (std::size_t size = 0; start + size <= 280; size += (size < 70 ? 1 : 13)) {
+          for (std::size_t at = 0; at <= size; ++at) {
+            // An LF CR pair, an LF or a CR by turns at the place; an LF CR just past the end.
+            const std::string placed[] = {"\n\r", "\n", "\r"};
+            const std::string& piece = placed[at % 3];
+            std::copy(piece.begin(), piece.end(), data.begin() + static_cast<std::ptrdiff_t>(start + at));
+            data[start + size] = '\n';
+            data[start + size + 1] = '\r';
+            const char* from = data.data() + start;
+            ASSERT_EQ(scan.run(set, from, size), firstMatch(scan.matchesAt, from, size))
+                << start << "+" << size << ", at " << at;
+            std::fill(data.begin(), data.end(), 'a');
+          }
         }
-        if (rtl::ProcessorHas(rtl::ByteScan::Avx2)) {
-          ASSERT_EQ(rtl::FindAnyOf3Avx2(from, size, hit, hit, hit), at);
-          ASSERT_EQ(rtl::FindAnyOf3Avx2(from, size, '\n', '\r', '\r'), at);
-          ASSERT_EQ(rtl::FindAnyOf3Avx2(from, size, 'q', '\n', '\r'), at);
-        }
-        if (at < size) data[start + at] = 'a';
-        data[start + size] = 'a';
       }
     }
   }

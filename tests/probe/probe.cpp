@@ -4,7 +4,8 @@
 //   probe make-sample FOLDER [MISSING-FILE...]   writes stub engine files and a configuration file
 //   probe make-big-config FILE KIB [LAYOUT]      a configuration file of about KIB KiB, no line end;
 //       LAYOUT start (the entry near the start, the default), end (the entry in the last 26
-//       bytes), none (no entry), far-nul (the entry near the start, its value's NUL 200 MiB on)
+//       bytes), none (no entry), far-nul (the entry near the start, its value's NUL 200 MiB on),
+//       dense (no entry, an "N" every 200 bytes)
 //   probe show-netdir FILE                       prints the "NET DIR" value of a configuration file
 //   probe show-registry                          prints the engine's registry values (32-bit view)
 //   probe clear-registry                         deletes the engine's registry keys
@@ -130,6 +131,19 @@ void WriteFiller(HANDLE file, std::size_t count) {
   }
 }
 
+// The same with an "N" every 200 bytes, as a configuration file full of upper-case names has the
+// first byte of "NET DIR" everywhere: each one is a place where the search must look closer.
+void WriteDenseFiller(HANDLE file, std::size_t count) {
+  std::string block(200 * 5000, 'z');
+  for (std::size_t at = 0; at < block.size(); at += 200) block[at] = 'N';
+  DWORD done = 0;
+  for (std::size_t left = count; left > 0;) {
+    const DWORD chunk = static_cast<DWORD>(std::min(left, block.size()));
+    ::WriteFile(file, block.data(), chunk, &done, nullptr);
+    left -= chunk;
+  }
+}
+
 int MakeBigConfig(const std::vector<std::string>& args) {
   if (args.size() < 2) return 2;
   const std::size_t size = std::stoul(args[1]) * 1024;
@@ -149,6 +163,8 @@ int MakeBigConfig(const std::vector<std::string>& args) {
     write(entry);
   } else if (layout == "none") {
     WriteFiller(file, size);
+  } else if (layout == "dense") {
+    WriteDenseFiller(file, size);
   } else if (layout == "far-nul") {
     const std::size_t distance = std::min<std::size_t>(200u << 20, rest(entry.size()));
     write("NET DIR\0\x01\x00"s);
