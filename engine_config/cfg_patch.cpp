@@ -17,6 +17,7 @@
 #include "rtl/file_stream.h"
 #include "rtl/handles.h"
 #include "rtl/pending_file.h"
+#include "rtl/text_file.h"
 
 namespace engine_config {
 
@@ -72,7 +73,10 @@ bool LinePositionIsFileOffset(const rtl::LineMatch& match) {
 std::optional<rtl::TFileStream> OpenForCopy(const std::string& CfgFileName, const std::string& entryName) {
   std::optional<rtl::TFileStream> source = rtl::TFileStream::TryOpen(CfgFileName, rtl::FileMode::OpenReadExclusive);
   if (!source) {
-    if (!FindEntryInFirstLine(CfgFileName, entryName, kBytesAfterName).name.Found()) return std::nullopt;
+    rtl::FirstLineReader shared(CfgFileName);
+    const bool found = FindEntry(shared, entryName, kBytesAfterName).name.Found();
+    shared.Close();
+    if (!found) return std::nullopt;
     source.emplace(CfgFileName, rtl::FileMode::OpenReadExclusive);
   }
   // A link in the folder that leads to a file elsewhere would have that file's bytes copied into
@@ -119,7 +123,8 @@ void PatchCfgValue(const std::string& CfgFileName, const std::string& entryName,
   // The value's terminating NUL is searched from the value's first byte on, so that an empty
   // value is found as empty. The bytes searched are the bytes copied: nobody can change them
   // while the handle is open.
-  const EntryMatch entry = FindEntryInFirstLine(source->Handle(), entryName, kBytesAfterName);
+  rtl::FirstLineReader line(source->Handle());
+  const EntryMatch entry = FindEntry(line, entryName, kBytesAfterName);
   if (!entry.name.Found()) return;
   // Everything up to the value's first byte stays as it is.
   const std::int64_t keptLength =

@@ -1,7 +1,6 @@
-// Finding a text inside a file's first text line, by line position and by file offset.
+// Finding texts inside a file's first text line: the search by line position, and the patch's
+// search for an entry and the end of its value.
 #pragma once
-
-#include <windows.h>
 
 #include <cstdint>
 #include <string>
@@ -10,13 +9,9 @@
 
 namespace engine_config {
 
-// The first occurrence of text in the file's first line that starts after its first skip
-// characters. A missing file, an empty text and a line no longer than skip give no match.
-// EInOutError when the file cannot be opened, read or closed.
-rtl::LineMatch FindInFirstLine(const std::string& fileName, const std::string& text, std::int64_t skip);
-
-// skip plus the 1-based position of text in the first line after its first skip characters,
-// or skip when it does not occur there; 0 when the file is missing.
+// skip plus the 1-based position of text in the file's first line after its first skip
+// characters, or skip when it does not occur there; 0 when the file does not pass the existence
+// test. EInOutError when the file cannot be opened, read or closed.
 std::int64_t PosInFirstLine(const std::string& fileName, const std::string& text, std::int64_t skip);
 
 struct EntryMatch {
@@ -24,11 +19,8 @@ struct EntryMatch {
   rtl::LineMatch valueEnd;  // the first NUL from the value's first byte on
 };
 
-// In one pass over the first line: the first occurrence of name, then the first NUL at or after
-// the value's first byte, which lies valueGap characters after the name's end. No match when the
-// file is missing or the name does not occur.
-EntryMatch FindEntryInFirstLine(const std::string& fileName, const std::string& name, std::int64_t valueGap);
-// The same through file, a handle open for reading at the start of the file, which stays open.
-EntryMatch FindEntryInFirstLine(HANDLE file, const std::string& name, std::int64_t valueGap);
+// In one pass over the first line that line reads: the first occurrence of name, then the first
+// NUL at or after the value's first byte, which lies valueGap characters after the name's end.
+EntryMatch FindEntry(rtl::FirstLineReader& line, const std::string& name, std::int64_t valueGap);
 
 }  // namespace engine_config

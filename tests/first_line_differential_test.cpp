@@ -13,8 +13,7 @@
 #include "tests/support/scratch_dir.h"
 
 using engine_config::EntryMatch;
-using engine_config::FindEntryInFirstLine;
-using engine_config::FindInFirstLine;
+using engine_config::FindEntry;
 using engine_config::PosInFirstLine;
 using rtl::LineMatch;
 
@@ -93,6 +92,14 @@ std::string GeneratedFile(std::mt19937& random) {
   return bytes;
 }
 
+// The reader's first match of text after the line's first skip characters.
+LineMatch FindInFirstLine(const std::string& path, const std::string& text, std::int64_t skip) {
+  rtl::FirstLineReader line(path);
+  const LineMatch match = line.Find(text, skip + 1);
+  line.Close();
+  return match;
+}
+
 void ExpectSameMatch(const LineMatch& actual, const LineMatch& expected) {
   EXPECT_EQ(actual.position, expected.position);
   if (expected.Found()) {
@@ -152,7 +159,9 @@ TEST_P(FirstLineDifferential, AgreesWithTheByteAtATimeReading) {
       }
     }
 
-    const EntryMatch entry = FindEntryInFirstLine(path, "NET DIR", 3);
+    rtl::FirstLineReader reader(path);
+    const EntryMatch entry = FindEntry(reader, "NET DIR", 3);
+    reader.Close();
     const LineMatch name = ReferenceFind(line, "NET DIR", 0);
     if (name.Found() && name.fileOffset / kReadBlock != (name.fileOffset + 6) / kReadBlock) ++namesAcrossAnEdge;
     ExpectSameMatch(entry.name, name);

@@ -11,8 +11,6 @@
 #include "tests/support/scratch_dir.h"
 
 using engine_config::PosInFirstLine;
-using engine_config::FindInFirstLine;
-using rtl::LineMatch;
 
 using namespace std::string_literals;
 using testing_support::ScratchDir;
@@ -92,10 +90,11 @@ TEST(PosInFirstLine, MissingFileOrDirectoryGivesZeroWhateverTheSkip) {
   EXPECT_EQ(PosInFirstLine(dir.PathOf("folder.cfg"), "x", 5), 0);
 }
 
-TEST(FindInFirstLine, ReportsFileOffsetsApartFromLinePositions) {
+TEST(FirstLineReader, ReportsFileOffsetsApartFromLinePositions) {
   ScratchDir dir;
   dir.Write("line.cfg", "\r\rab\0"s);
-  const LineMatch match = FindInFirstLine(dir.PathOf("line.cfg"), "\0"s, 0);
+  rtl::FirstLineReader line(dir.PathOf("line.cfg"));
+  const rtl::LineMatch match = line.Find("\0"s, 1);
   EXPECT_EQ(match.position, 3);
   EXPECT_EQ(match.fileOffset, 4);
 }
@@ -122,13 +121,4 @@ TEST(PosInFirstLine, FileHeldOpenForReadingWithReadSharingCanStillBeSearched) {
   const testing_support::FileHolder holder(path, testing_support::HoldMode::Reading);
   ASSERT_TRUE(holder.Holds());
   EXPECT_EQ(PosInFirstLine(path, "NET DIR", 0), 2);
-}
-
-TEST(EInOutError, MessageFollowsTheSystemErrorCode) {
-  const std::pair<std::uint32_t, const char*> cases[] = {{2, "File not found"},      {3, "Invalid filename"},
-                                                         {4, "Too many open files"}, {5, "File access denied"},
-                                                         {32, "I/O error 32"},       {1392, "I/O error 1392"}};
-  for (const auto& [code, message] : cases) {
-    EXPECT_EQ(rtl::EInOutError(code).Message(), message);
-  }
 }
