@@ -76,7 +76,7 @@ TEST_F(ProgramRun, AProgramAtADriveRootStillWorks) {
   ExpectOneBox(result, kSuccessText, BoxIcon::Information);
   EXPECT_EQ(NetDirValue(ReadFileBytes(target + L"IDAPI32.cfg")), ToAnsi(root));
   EXPECT_FALSE(PathExists(ToAnsi(target + L"IDAPI32.cfg.new")));
-  ExpectValuesWritten([](const ExpectedValue&) { return true; }, ToAnsi(root));
+  ExpectAllValuesWritten(ToAnsi(root));
 }
 
 // In code page 932 the second byte of "表", "ソ" and "乗" is 0x5C, the backslash's: in the folder's

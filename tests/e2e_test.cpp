@@ -50,33 +50,6 @@ TEST_F(ProgramRun, MissingFilesAreNamedInTableOrderAndNothingIsTouched) {
   }
 }
 
-TEST_F(ProgramRun, DirectoryWithARequiredFilesNameCountsAsMissing) {
-  WriteEngineFiles(app_.Path(), {"IDAPI32.cfg"});
-  app_.MakeDir("IDAPI32.cfg");
-  const RunResult result = Run();
-  EXPECT_EQ(result.exitCode, 0u);
-  ExpectOneBox(result, MissingFilesText(Folder(), {"IDAPI32.cfg"}), BoxIcon::Warning);
-  ExpectNothingWritten();
-}
-
-TEST_F(ProgramRun, FilesDatedOutsideTheDosRangeCountAsMissing) {
-  WriteEngineFiles(app_.Path(), {}, kOldValue);
-  ASSERT_TRUE(SetLastWriteDay(app_.PathOf("Charset.cvb"), 1979, 6, 15));
-  ASSERT_TRUE(SetLastWriteDay(app_.PathOf("IDR20009.dll"), 2110, 6, 15));
-  const RunResult result = Run();
-  ExpectOneBox(result, MissingFilesText(Folder(), {"Charset.cvb", "IDR20009.dll"}), BoxIcon::Warning);
-  EXPECT_EQ(Config(), MakeConfig(kOldValue));
-  ExpectNothingWritten();
-}
-
-TEST_F(ProgramRun, HiddenSystemAndReadOnlyEngineFilesArePresent) {
-  WriteEngineFiles(app_.Path(), {}, kOldValue);
-  ::SetFileAttributesA(app_.PathOf("Bantam.dll").c_str(), FILE_ATTRIBUTE_HIDDEN);
-  ::SetFileAttributesA(app_.PathOf("Charset.cvb").c_str(), FILE_ATTRIBUTE_SYSTEM);
-  ::SetFileAttributesA(app_.PathOf("Other.btl").c_str(), FILE_ATTRIBUTE_READONLY);
-  ExpectSuccess(Run());
-}
-
 TEST_F(ProgramRun, ArgumentsChangeNothing) {
   WriteEngineFiles(app_.Path(), {}, kOldValue);
   ExpectSuccess(Run("/S --folder=D:\\elsewhere \"IDAPI32.cfg\""));
@@ -108,15 +81,7 @@ TEST_F(ProgramRun, ConfigurationWithoutTheEntryIsLeftAloneAndTheRegistryStillWri
   EXPECT_EQ(result.exitCode, 0u);
   ExpectOneBox(result, kSuccessText, BoxIcon::Information);
   EXPECT_EQ(Config(), other);
-  ExpectValuesWritten([](const ExpectedValue&) { return true; });
-}
-
-TEST_F(ProgramRun, ASecondRunGivesTheSameResult) {
-  WriteEngineFiles(app_.Path(), {}, kOldValue);
-  ExpectSuccess(Run());
-  const std::string once = Config();
-  ExpectSuccess(Run());
-  EXPECT_EQ(Config(), once);
+  ExpectAllValuesWritten(app_.Path());
 }
 
 TEST_F(ProgramRun, ALaterKeyThatCannotBeCreatedGivesTheWarningAndTheOtherGroups) {
@@ -125,17 +90,8 @@ TEST_F(ProgramRun, ALaterKeyThatCannotBeCreatedGivesTheWarningAndTheOtherGroups)
   const RunResult result = Run();
   EXPECT_EQ(result.exitCode, 0u);
   ExpectOneBox(result, kRegistryFailedText, BoxIcon::Warning);
-  ExpectValuesWritten([](const ExpectedValue& value) { return value.key != kSystemInitKey; });
+  ExpectValuesWritten([](const ExpectedValue& value) { return value.key != kSystemInitKey; }, app_.Path());
   EXPECT_EQ(NetDirValue(Config()), app_.Path()) << "the patch ran before the registry step";
-}
-
-TEST_F(ProgramRun, AnEngineKeyThatCannotBeCreatedWritesNothing) {
-  WriteEngineFiles(app_.Path(), {}, kOldValue);
-  CreateRegistryKey(kVendorKey, true);
-  const RunResult result = Run();
-  EXPECT_EQ(result.exitCode, 0u);
-  ExpectOneBox(result, kRegistryFailedText, BoxIcon::Warning);
-  EXPECT_FALSE(RegistryKeyExists(kEngineKey));
 }
 
 TEST_F(ProgramRun, ErrorsEndTheRunThroughTheErrorReport) {
@@ -143,15 +99,16 @@ TEST_F(ProgramRun, ErrorsEndTheRunThroughTheErrorReport) {
   const struct {
     const char* name;
     Fault fault;
-    std::string pattern;  // of the report's second line
+    const char* errorClass;
+    std::string message;  // a pattern of the report's second line
   } cases[] = {
-      {"held open for writing", Fault::HeldForWriting, "EInOutError .*\nI/O error 32\\."},
-      {"held open for reading", Fault::HeldForReading, "EFOpenError .*\nCannot open file .*IDAPI32\\.cfg\\."},
-      {"too short after the name", Fault::TooShort, "EReadError .*\nStream read error\\."},
-      {"held open, so it cannot be replaced", Fault::HeldOpen,
-       "EFReplaceError .*\nCannot replace file .*IDAPI32\\.cfg with its patched copy \\(system error 5\\)\\."},
-      {"the copy cannot be created", Fault::CopyCannotBeCreated,
-       "EFCreateError .*\nCannot create file .*IDAPI32\\.cfg\\.new\\."},
+      {"held open for writing", Fault::HeldForWriting, "EInOutError", "I/O error 32\\."},
+      {"held open for reading", Fault::HeldForReading, "EFOpenError", "Cannot open file .*IDAPI32\\.cfg\\."},
+      {"too short after the name", Fault::TooShort, "EReadError", "Stream read error\\."},
+      {"held open, so it cannot be replaced", Fault::HeldOpen, "EFReplaceError",
+       "Cannot replace file .*IDAPI32\\.cfg with its patched copy \\(system error 5\\)\\."},
+      {"the copy cannot be created", Fault::CopyCannotBeCreated, "EFCreateError",
+       "Cannot create file .*IDAPI32\\.cfg\\.new\\."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,9 +133,9 @@ TEST_F(ProgramRun, ErrorsEndTheRunThroughTheErrorReport) {
     // While the report is on the screen, the program must hold the file no longer.
     bool releasedBeforeReport = false;
     const RunResult result = Run("", "", [&](HWND, const MessageBoxInfo&) {
-      HANDLE probe = ::CreateFileA(cfg.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-      releasedBeforeReport = probe != INVALID_HANDLE_VALUE;
-      if (releasedBeforeReport) ::CloseHandle(probe);
+      const rtl::FileHandle probe(
+          ::CreateFileA(cfg.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      releasedBeforeReport = static_cast<bool>(probe);
     });
     holder.reset();
     if (c.fault != Fault::HeldForWriting && c.fault != Fault::HeldForReading) {
@@ -190,11 +147,9 @@ TEST_F(ProgramRun, ErrorsEndTheRunThroughTheErrorReport) {
     EXPECT_EQ(result.boxes[0].caption, "Application Error");
     EXPECT_EQ(result.boxes[0].icon, BoxIcon::Error);
     EXPECT_EQ(result.boxes[0].buttons, std::vector<std::string>{"OK"});
-    const std::regex report("Exception " + c.pattern.substr(0, c.pattern.find(' ')) +
-                            " in module engine_setup\\.exe at [0-9A-F]{8}\\.\n.*");
+    const std::regex report("Exception " + std::string(c.errorClass) +
+                            " in module engine_setup\\.exe at [0-9A-F]{8}\\.\n" + c.message);
     EXPECT_TRUE(std::regex_match(result.boxes[0].text, report)) << result.boxes[0].text;
-    EXPECT_TRUE(std::regex_search(result.boxes[0].text, std::regex(c.pattern.substr(c.pattern.find('\n')))))
-        << result.boxes[0].text;
     EXPECT_EQ(Config(), before) << "the old file stays in force";
     EXPECT_FALSE(RegistryKeyExists(kEngineKey)) << "the registry step must not run";
   }

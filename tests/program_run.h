@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/box_answerer.h"
+#include "tests/support/expect_registry.h"
 #include "tests/support/expected.h"
 #include "tests/support/registry_helpers.h"
 #include "tests/support/sample_engine.h"
@@ -71,23 +72,7 @@ class ProgramRun : public ::testing::Test {
     ExpectOneBox(result, kSuccessText, BoxIcon::Information);
     EXPECT_EQ(NetDirValue(ReadFileBytes(dir + "IDAPI32.cfg")), dir);
     EXPECT_FALSE(PathExists(dir + "IDAPI32.cfg.new"));
-    ExpectValuesWritten([](const ExpectedValue&) { return true; }, dir);
-  }
-
-  template <class Written>
-  void ExpectValuesWritten(Written written, const std::string& folder = {}) {
-    const std::string dir = folder.empty() ? app_.Path() : folder;
-    for (const ExpectedValue& value : kExpectedValues) {
-      SCOPED_TRACE(value.key + " : " + value.name);
-      const auto stored = ReadRegistryValue(value.key, value.name);
-      if (!written(value)) {
-        EXPECT_FALSE(stored.has_value());
-        continue;
-      }
-      ASSERT_TRUE(stored.has_value());
-      EXPECT_EQ(stored->type, static_cast<DWORD>(REG_SZ));
-      EXPECT_EQ(stored->bytes, DataFor(value, dir) + '\0');
-    }
+    ExpectAllValuesWritten(dir);
   }
 
   void ExpectNothingWritten() {

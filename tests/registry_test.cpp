@@ -13,6 +13,7 @@
 #include "rtl/errors.h"
 #include "rtl/registry.h"
 #include "tests/support/box_answerer.h"
+#include "tests/support/expect_registry.h"
 #include "tests/support/expected.h"
 #include "tests/support/import_hook.h"
 #include "tests/support/registry_helpers.h"
@@ -29,16 +30,6 @@ constexpr REGSAM kAccess = KEY_ALL_ACCESS | KEY_WOW64_32KEY;
 constexpr char kScratchKey[] = "Software\\Borland\\Scratch\\Deeper\\Still";
 
 const EnginePaths kPaths{"C:\\Program Folder\\", "C:\\Program Folder\\IDAPI32.cfg"};
-
-void ExpectAllValuesWritten() {
-  for (const ExpectedValue& value : kExpectedValues) {
-    SCOPED_TRACE(value.key + " : " + value.name);
-    const auto stored = ReadRegistryValue(value.key, value.name);
-    ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(stored->type, static_cast<DWORD>(REG_SZ));
-    EXPECT_EQ(stored->bytes, DataFor(value, kPaths.AppDir) + '\0');
-  }
-}
 
 class Registry : public ::testing::Test {
  protected:
@@ -103,7 +94,7 @@ TEST_F(Registry, WriteToADeletedKeyRaisesWithTheValueName) {
 
 TEST_F(Registry, WritesEveryValueWithExactTypeAndBytes) {
   const auto boxes = Apply();
-  ExpectAllValuesWritten();
+  ExpectAllValuesWritten(kPaths.AppDir);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, kCaption);
   EXPECT_EQ(boxes[0].text, kSuccessText);
@@ -116,7 +107,7 @@ TEST_F(Registry, ExistingValuesAreOverwrittenAndOthersLeftAlone) {
   SetRegistryString(kSystemInitKey, "SOMETHING ELSE", "kept");
   SetRegistryString(kEngineKey, "CONFIGFILE02", "D:\\other.cfg");
   Apply();
-  ExpectAllValuesWritten();
+  ExpectAllValuesWritten(kPaths.AppDir);
   EXPECT_EQ(ReadRegistryValue(kSystemInitKey, "SOMETHING ELSE")->bytes, "kept\0"s);
   EXPECT_EQ(ReadRegistryValue(kEngineKey, "CONFIGFILE02")->bytes, "D:\\other.cfg\0"s);
 }
@@ -124,7 +115,7 @@ TEST_F(Registry, ExistingValuesAreOverwrittenAndOthersLeftAlone) {
 TEST_F(Registry, ASecondRunWritesTheSameAndSaysTheSame) {
   const auto first = Apply();
   const auto second = Apply();
-  ExpectAllValuesWritten();
+  ExpectAllValuesWritten(kPaths.AppDir);
   ASSERT_EQ(second.size(), 1u);
   EXPECT_EQ(second[0].text, kSuccessText);
 }
@@ -228,7 +219,8 @@ TEST_F(Registry, AValueThatCannotBeWrittenEndsTheStepWithoutANotice) {
           "Failed to set data for 'DATA REPOSITORY'\\.");
       EXPECT_TRUE(std::regex_match(rtl::FormatErrorReport(error), report)) << rtl::FormatErrorReport(error);
     }
-    ::Sleep(300);  // time enough for a notice to show, if one wrongly came
+    // A notice is modal: had one come, the step would have ended only after the answerer had
+    // recorded and closed it.
     boxes = answerer.Boxes();
   }
   EXPECT_TRUE(boxes.empty());

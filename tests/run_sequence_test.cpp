@@ -1,4 +1,6 @@
 // The required-file check: the missing files in table order, and the notice built from them.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <string_view>
@@ -17,6 +19,22 @@ TEST(CheckRequiredFiles, NamesTheMissingFilesInTableOrder) {
   testing_support::ScratchDir dir;
   testing_support::WriteEngineFiles(dir.Path(), {"Other.btl", "Charset.cvb", "IDAPI32.dll"});
   EXPECT_EQ(CheckRequiredFiles(dir.Path()), (std::vector<std::string_view>{"Charset.cvb", "IDAPI32.dll", "Other.btl"}));
+}
+
+// The check counts a file as the existence test does: a folder of its name, or a date outside
+// the DOS range, is missing; hidden, system and read-only files are there.
+TEST(CheckRequiredFiles, TakesPresenceFromTheExistenceTest) {
+  testing_support::ScratchDir dir;
+  testing_support::WriteEngineFiles(dir.Path(), {"IDAPI32.cfg"});
+  dir.MakeDir("IDAPI32.cfg");
+  ASSERT_TRUE(testing_support::SetLastWriteDay(dir.PathOf("Charset.cvb"), 1979, 6, 15));
+  ASSERT_TRUE(testing_support::SetLastWriteDay(dir.PathOf("IDR20009.dll"), 2110, 6, 15));
+  ASSERT_TRUE(::SetFileAttributesA(dir.PathOf("Bantam.dll").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(::SetFileAttributesA(dir.PathOf("IDSQL32.dll").c_str(), FILE_ATTRIBUTE_SYSTEM));
+  ASSERT_TRUE(::SetFileAttributesA(dir.PathOf("Other.btl").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(CheckRequiredFiles(dir.Path()),
+            (std::vector<std::string_view>{"Charset.cvb", "IDAPI32.cfg", "IDR20009.dll"}));
+  ::SetFileAttributesA(dir.PathOf("Other.btl").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(CheckRequiredFiles, AllPresentNamesNone) {

@@ -151,8 +151,9 @@ int MakeBigConfig(const std::vector<std::string>& args) {
   std::string head = MakeConfig("C:\\OLDPLACE\\");
   head = head.substr(0, head.find('\n'));
   const std::string entry = "NET DIR\0\x01\x00"s + "C:\\OLDPLACE\\" + '\0' + "end";  // 26 bytes
-  HANDLE file = ::CreateFileA(args[0].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 1;
+  const rtl::FileHandle owned(::CreateFileA(args[0].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  if (!owned) return 1;
+  const HANDLE file = owned.Get();
   DWORD done = 0;
   const auto write = [&](const std::string& bytes) {
     ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
@@ -175,21 +176,20 @@ int MakeBigConfig(const std::vector<std::string>& args) {
     write(head);
     WriteFiller(file, rest(head.size()));
   }
-  ::CloseHandle(file);
   return 0;
 }
 
 int ShowNetDir(const std::vector<std::string>& args) {
   if (args.size() != 1) return 2;
   std::string head(4096, '\0');
-  HANDLE file = ::CreateFileA(args[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  const rtl::FileHandle file(
+      ::CreateFileA(args[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) {
     std::printf("NET DIR: (no file)\n");
     return 1;
   }
   DWORD done = 0;
-  ::ReadFile(file, head.data(), static_cast<DWORD>(head.size()), &done, nullptr);
-  ::CloseHandle(file);
+  ::ReadFile(file.Get(), head.data(), static_cast<DWORD>(head.size()), &done, nullptr);
   head.resize(done);
   std::printf("NET DIR: %s\n", Printable(NetDirValue(head)).c_str());
   return 0;
@@ -223,13 +223,15 @@ double MillisecondsSince(const LARGE_INTEGER& start) {
 double ReadMs(const std::string& path) {
   LARGE_INTEGER start{};
   ::QueryPerformanceCounter(&start);
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return -1;
-  std::vector<char> block(64 * 1024);
-  DWORD done = 0;
-  while (::ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &done, nullptr) && done > 0) {
+  {
+    const rtl::FileHandle file(
+        ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return -1;
+    std::vector<char> block(64 * 1024);
+    DWORD done = 0;
+    while (::ReadFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &done, nullptr) && done > 0) {
+    }
   }
-  ::CloseHandle(file);
   return MillisecondsSince(start);
 }
 
@@ -272,9 +274,8 @@ int Copy(const std::vector<std::string>& args) {
   ::QueryPerformanceCounter(&start);
   BOOL copied = ::CopyFileA(args[0].c_str(), args[1].c_str(), FALSE);
   if (copied && flush) {
-    HANDLE target = ::CreateFileA(args[1].c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    copied = target != INVALID_HANDLE_VALUE && ::FlushFileBuffers(target);
-    if (target != INVALID_HANDLE_VALUE) ::CloseHandle(target);
+    const rtl::FileHandle target(::CreateFileA(args[1].c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    copied = target && ::FlushFileBuffers(target.Get());
   }
   if (copied && !replaced.empty()) {
     copied = ::MoveFileExA(args[1].c_str(), replaced.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);

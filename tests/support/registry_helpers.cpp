@@ -26,7 +26,7 @@ std::optional<RegistryData> ReadRegistryValue(const std::string& key, const std:
 bool RegistryKeyExists(const std::string& key, REGSAM view) {
   HKEY raw = nullptr;
   if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | view, &raw) != ERROR_SUCCESS) return false;
-  ::RegCloseKey(raw);
+  const rtl::RegKey opened(raw);
   return true;
 }
 
@@ -57,7 +57,7 @@ void CreateRegistryKey(const std::string& key, bool isVolatile, REGSAM view) {
                         nullptr) != ERROR_SUCCESS) {
     throw std::runtime_error("cannot create key " + key);
   }
-  ::RegCloseKey(raw);
+  const rtl::RegKey created(raw);
 }
 
 void SetRegistryString(const std::string& key, const std::string& name, const std::string& value, REGSAM view) {

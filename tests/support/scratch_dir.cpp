@@ -57,12 +57,9 @@ bool SetLastWriteDay(const std::string& path, unsigned year, unsigned month, uns
   when.wHour = 12;
   FILETIME time{};
   if (!::SystemTimeToFileTime(&when, &time)) return false;
-  HANDLE file = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool set = ::SetFileTime(file, nullptr, nullptr, &time) != FALSE;
-  ::CloseHandle(file);
-  return set;
+  const rtl::FileHandle file(::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                           nullptr, OPEN_EXISTING, 0, nullptr));
+  return file && ::SetFileTime(file.Get(), nullptr, nullptr, &time) != FALSE;
 }
 
 void RemoveTree(const std::string& path) {
@@ -74,13 +71,11 @@ void RemoveTree(const std::string& path) {
     return;
   }
   WIN32_FIND_DATAA entry{};
-  HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &entry);
-  if (search != INVALID_HANDLE_VALUE) {
+  if (const rtl::FindHandle search(::FindFirstFileA((path + "\\*").c_str(), &entry)); search) {
     do {
       const std::string name = entry.cFileName;
       if (name != "." && name != "..") RemoveTree(path + "\\" + name);
-    } while (::FindNextFileA(search, &entry));
-    ::FindClose(search);
+    } while (::FindNextFileA(search.Get(), &entry));
   }
   ::RemoveDirectoryA(path.c_str());
 }
