@@ -76,7 +76,7 @@ ProgramFolder ProgramFolderOf(const std::wstring& modulePath) {
     // The engine reads its folder through ANSI calls, which stop at MAX_PATH.
     folder.problem = FolderProblem::PathTooLong;
   } else {
-    folder.AppDir = *ansiFolder;
+    folder.ansiFolder = *ansiFolder;
   }
   return folder;
 }

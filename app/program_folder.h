@@ -13,7 +13,7 @@ enum class FolderProblem {
 };
 
 struct ProgramFolder {
-  std::string AppDir;       // ANSI, with its trailing separator; empty when there is a problem
+  std::string ansiFolder;   // as the ANSI calls spell it, with its trailing separator; empty when there is a problem
   std::wstring trueFolder;  // the folder as the file system spells it, for the notices
   FolderProblem problem = FolderProblem::None;
 };

@@ -67,7 +67,7 @@ void RunSetup() {
     ShowNotice(FolderNoticeText(folder), NoticeIcon::Warning);
     return;
   }
-  const std::string& AppDir = folder.AppDir;
+  const std::string& AppDir = folder.ansiFolder;
   const std::vector<std::string_view> missing = CheckRequiredFiles(AppDir);
   const bool SetupFailed = !missing.empty();
   if (SetupFailed) {

@@ -31,6 +31,8 @@ class TFileStream {
   void CopyFrom(TFileStream& source, std::int64_t count);
   // Forces what was written down to the disk; EWriteError on failure.
   void Flush();
+  // Drops the system's result, unlike the first-line reader's Close: what was written reached the
+  // disk through Flush, which raises, and a close after it has nothing left to lose.
   void Close() noexcept { handle_.Close(); }
   // For the calls that act on the open file itself; the stream keeps it.
   HANDLE Handle() const noexcept { return handle_.Get(); }
