@@ -92,6 +92,20 @@ class CfgPatchRaces : public ::testing::Test {
     afterClose = AfterClose{FromAnsi("\\" + name), std::move(move)};
   }
 
+  using MakeLink = bool (*)(const std::wstring& link, const std::wstring& target);
+
+  // Another program that, once the patch closes a handle on the copy under its temporary name,
+  // puts a link to the outside file there instead, when it can delete the copy.
+  void SwapTheCopyForALinkWhenClosed(MakeLink link) {
+    outside_.Write("secret.txt", kSecret);
+    WhenClosed("IDAPI32.cfg.new", [this, link] {
+      const std::string copy = CfgFileName + ".new";
+      if (::DeleteFileA(copy.c_str())) {
+        EXPECT_TRUE(link(FromAnsi(copy), FromAnsi(outside_.PathOf("secret.txt"))));
+      }
+    });
+  }
+
   // The outside file is where it was, with its bytes, and no other name in the engine folder.
   void ExpectOutsideFileUntouched() {
     ASSERT_TRUE(outside_.Exists("secret.txt")) << "the outside file was moved from its place";
@@ -134,25 +148,19 @@ TEST_F(CfgPatchRaces, AFileSavedAnewAfterTheSearchIsPatchedWholeOrNotAtAll) {
 TEST_F(CfgPatchRaces, TheCopyCannotBeSwappedForALinkBeforeItIsInPlace) {
   const struct {
     const char* name;
-    bool (*link)(const std::wstring&, const std::wstring&);
+    MakeLink link;
   } cases[] = {{"hard link", testing_support::MakeHardLink}, {"symbolic link", testing_support::MakeSymbolicLink}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string before = MakeConfig("C:\\OLD\\");
     dir_.Write("IDAPI32.cfg", before);
-    outside_.Write("secret.txt", kSecret);
-    const std::string copy = CfgFileName + ".new";
-    WhenClosed("IDAPI32.cfg.new", [&] {
-      if (::DeleteFileA(copy.c_str())) {
-        EXPECT_TRUE(c.link(FromAnsi(copy), FromAnsi(outside_.PathOf("secret.txt"))));
-      }
-    });
+    SwapTheCopyForALinkWhenClosed(c.link);
     PatchCfgValue(CfgFileName, kName, kNewValue);
     EXPECT_EQ(dir_.Read("IDAPI32.cfg"), Patched(before));
     ExpectOutsideFileUntouched();
     EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
     ::DeleteFileA(CfgFileName.c_str());
-    ::DeleteFileA(copy.c_str());
+    ::DeleteFileA((CfgFileName + ".new").c_str());
     afterClose = AfterClose{};
   }
 }
@@ -162,13 +170,7 @@ TEST_F(CfgPatchRaces, TheCopyCannotBeSwappedForALinkBeforeItIsInPlace) {
 TEST_F(CfgPatchRaces, TheCleanUpRemovesOnlyTheCopyItWrote) {
   const std::string before = MakeConfig("C:\\OLD\\");
   dir_.Write("IDAPI32.cfg", before);
-  outside_.Write("secret.txt", kSecret);
-  const std::string copy = CfgFileName + ".new";
-  WhenClosed("IDAPI32.cfg.new", [&] {
-    if (::DeleteFileA(copy.c_str())) {
-      EXPECT_TRUE(testing_support::MakeSymbolicLink(FromAnsi(copy), FromAnsi(outside_.PathOf("secret.txt"))));
-    }
-  });
+  SwapTheCopyForALinkWhenClosed(testing_support::MakeSymbolicLink);
   {
     // A handle that reads only attributes keeps the file from being replaced for as long as it lives.
     const testing_support::FileHolder holder(CfgFileName, testing_support::HoldMode::AttributesOnly);
