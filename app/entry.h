@@ -10,7 +10,8 @@ void RestrictDllLoading();
 // Turns a failed allocation into EOutOfMemory, which the error report names.
 void RaiseOutOfMemoryOnFailedAllocation();
 
-// Restricts DLL loading, sets the allocation policy, runs the setup and reports an error that ends it; gives the exit status.
+// Restricts DLL loading, sets the allocation policy, runs the setup and reports an error that
+// ends it; gives the exit status.
 int RunProgram() noexcept;
 
 }  // namespace app

@@ -43,7 +43,8 @@ std::vector<std::string_view> CheckRequiredFiles(const std::string& AppDir) {
 }
 
 std::wstring MissingFilesNotice(const std::string& AppDir, std::span<const std::string_view> missing) {
-  std::wstring MsgText = FixedText(texts::kMissingFilesPrefix) + SystemText(AppDir) + FixedText(texts::kMissingFilesMiddle);
+  std::wstring MsgText =
+      FixedText(texts::kMissingFilesPrefix) + SystemText(AppDir) + FixedText(texts::kMissingFilesMiddle);
   for (std::size_t i = 0; i < missing.size(); ++i) {
     if (i > 0) MsgText += FixedText(texts::kMissingFilesSeparator);
     MsgText += FixedText(missing[i]);

@@ -59,7 +59,7 @@ struct RegKeyTraits {
   static bool Close(Handle h) noexcept { return ::RegCloseKey(h) == ERROR_SUCCESS; }
 };
 
-using FileHandle = UniqueHandle<FileHandleTraits>;      // CreateFile results
+using FileHandle = UniqueHandle<FileHandleTraits>;  // CreateFile results
 using FindHandle = UniqueHandle<FindHandleTraits>;
 using RegKey = UniqueHandle<RegKeyTraits>;
 

@@ -53,9 +53,9 @@ RulesResult ApplyLineRules(char* block, std::size_t size, std::int64_t offset, s
     const std::size_t characters = std::min(lineBreak, endMark) - at;
     if (kept != at) std::memmove(block + kept, block + at, characters);
     kept += characters;
-    if (endMark < lineBreak) return {kept, true};                 // 4
-    if (lineBreak == size) return {kept, false};                  // the line goes on in the next block
-    if (block[lineBreak] == kLf) return {kept, true};             // 1, 2
+    if (endMark < lineBreak) return {kept, true};               // 4
+    if (lineBreak == size) return {kept, false};                // the line goes on in the next block
+    if (block[lineBreak] == kLf) return {kept, true};           // 1, 2
     crs.push_back(position + static_cast<std::int64_t>(kept));  // 3
     at = lineBreak + 1;
   }
@@ -93,8 +93,8 @@ LineMatch FirstLineReader::Find(std::string_view text, std::int64_t from) {
   if (text.empty()) return {};
   from = std::max(from, first_);
   for (;;) {
-    const std::size_t at = Search(buffer_.data(), static_cast<std::size_t>(std::min<std::int64_t>(from - first_, end_)),
-                                  end_, text);
+    const std::size_t at =
+        Search(buffer_.data(), static_cast<std::size_t>(std::min<std::int64_t>(from - first_, end_)), end_, text);
     if (at != kNone) {
       const std::int64_t position = first_ + static_cast<std::int64_t>(at);
       return {position, FileOffsetOf(position)};
@@ -125,8 +125,7 @@ void FirstLineReader::ReadBlock() {
   if (!::ReadFile(file_, block, static_cast<DWORD>(kReadBlock), &done, nullptr)) {
     Raise<EInOutError>(static_cast<std::uint32_t>(::GetLastError()));
   }
-  const RulesResult taken =
-      ApplyLineRules(block, done, nextOffset_, first_ + static_cast<std::int64_t>(end_), crs_);
+  const RulesResult taken = ApplyLineRules(block, done, nextOffset_, first_ + static_cast<std::int64_t>(end_), crs_);
   nextOffset_ += done;
   end_ += taken.characters;
   lineEnded_ = taken.lineEnded || done == 0;  // 5

@@ -109,8 +109,7 @@ TEST_F(ProgramRun, AProgramStartedByARelativePathChangesNothing) {
   const std::wstring folder = MakeEngineFolder(Parent(app_) + L"started-relative\\");
   const std::string unixFolder = WineUnixPath(folder);
   if (unixFolder.empty()) GTEST_SKIP() << "only Wine starts a program by such a path";
-  const RunResult result =
-      RunAndAnswer(L"\"\\\\?\\unix" + FromAnsi(unixFolder) + FromAnsi(kProgram) + L"\"", folder);
+  const RunResult result = RunAndAnswer(L"\"\\\\?\\unix" + FromAnsi(unixFolder) + FromAnsi(kProgram) + L"\"", folder);
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(result.exitCode, 0u);
   std::string shown = "unix" + unixFolder;

@@ -186,7 +186,8 @@ TEST(ByteScans, EveryScanFindsTheFirstMatchAtEveryPlaceAndAlignment) {
     Run run;
     MatchesAt matchesAt;  // whether the scan must stop at index i of data[0, size)
   } scans[] = {
-      {"FindByte of LF", [](const rtl::ByteScans& set, const char* d, std::size_t n) { return set.findByte(d, n, '\n'); },
+      {"FindByte of LF",
+       [](const rtl::ByteScans& set, const char* d, std::size_t n) { return set.findByte(d, n, '\n'); },
        [](const char* d, std::size_t, std::size_t i) { return d[i] == '\n'; }},
       {"FindEither of LF and CR",
        [](const rtl::ByteScans& set, const char* d, std::size_t n) { return set.findEither(d, n, '\n', '\r'); },

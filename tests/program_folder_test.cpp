@@ -112,6 +112,5 @@ TEST(FolderNoticeText, NamesTheFolderAsTheFileSystemSpellsIt) {
   EXPECT_EQ(testing_support::ToUtf8(FolderNoticeText(folder)), testing_support::PathTooLongText("C:\\Движок\\"));
   folder.trueFolder = L"unix\\tmp\\Движок\\";
   folder.problem = FolderProblem::NotFullPath;
-  EXPECT_EQ(testing_support::ToUtf8(FolderNoticeText(folder)),
-            testing_support::NotFullPathText("unix\\tmp\\Движок\\"));
+  EXPECT_EQ(testing_support::ToUtf8(FolderNoticeText(folder)), testing_support::NotFullPathText("unix\\tmp\\Движок\\"));
 }

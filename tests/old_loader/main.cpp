@@ -22,7 +22,8 @@ FARPROC WINAPI GetProcAddressOfAnOldLoader(HMODULE module, LPCSTR name) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  testing_support::ImportHook hook("kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(GetProcAddressOfAnOldLoader));
+  testing_support::ImportHook hook("kernel32.dll", "GetProcAddress",
+                                   reinterpret_cast<void*>(GetProcAddressOfAnOldLoader));
   lookupHook = &hook;
   return app::RunProgram();
 }
