@@ -101,9 +101,31 @@ __attribute__((target("sse2"))) std::size_t FindPairSse2(const char* data, std::
   return rest == size - i ? size : i + rest;
 }
 
-// AVX2: 32 bytes a compare; the tails go to the SSE2 scans.
-__attribute__((target("avx2"))) unsigned Mask32(__m256i hits) {
+// AVX2: 64 bytes a round, told apart 32 at a time only once one of them matches; the tails go to
+// the SSE2 scans.
+#define AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+AVX2_INLINE unsigned Mask32(__m256i hits) {
   return static_cast<unsigned>(_mm256_movemask_epi8(hits));
+}
+
+AVX2_INLINE __m256i Load32(const char* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+AVX2_INLINE __m256i EitherHits(const char* at, __m256i a, __m256i b) {
+  const __m256i bytes = Load32(at);
+  return _mm256_or_si256(_mm256_cmpeq_epi8(bytes, a), _mm256_cmpeq_epi8(bytes, b));
+}
+
+AVX2_INLINE __m256i PairHits(const char* at, __m256i a, __m256i b) {
+  return _mm256_and_si256(_mm256_cmpeq_epi8(Load32(at), a), _mm256_cmpeq_epi8(Load32(at + 1), b));
+}
+
+// Whether data[at, at + 64) holds a hit, by the hits of each half.
+AVX2_INLINE bool AnyIn64(__m256i low, __m256i high) {
+  const __m256i both = _mm256_or_si256(low, high);
+  return !_mm256_testz_si256(both, both);
 }
 
 __attribute__((target("avx2"))) std::size_t FindEitherAvx2(const char* data, std::size_t size, char first,
@@ -111,9 +133,9 @@ __attribute__((target("avx2"))) std::size_t FindEitherAvx2(const char* data, std
   const __m256i a = _mm256_set1_epi8(first);
   const __m256i b = _mm256_set1_epi8(second);
   std::size_t i = 0;
+  while (i + 64 <= size && !AnyIn64(EitherHits(data + i, a, b), EitherHits(data + i + 32, a, b))) i += 64;
   for (; i + 32 <= size; i += 32) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
-    if (const unsigned mask = Mask32(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, a), _mm256_cmpeq_epi8(bytes, b)))) {
+    if (const unsigned mask = Mask32(EitherHits(data + i, a, b))) {
       _mm256_zeroupper();
       return i + static_cast<std::size_t>(__builtin_ctz(mask));
     }
@@ -125,9 +147,11 @@ __attribute__((target("avx2"))) std::size_t FindEitherAvx2(const char* data, std
 __attribute__((target("avx2"))) std::size_t FindByteAvx2(const char* data, std::size_t size, char value) noexcept {
   const __m256i a = _mm256_set1_epi8(value);
   std::size_t i = 0;
+  while (i + 64 <= size && !AnyIn64(_mm256_cmpeq_epi8(Load32(data + i), a), _mm256_cmpeq_epi8(Load32(data + i + 32), a))) {
+    i += 64;
+  }
   for (; i + 32 <= size; i += 32) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
-    if (const unsigned mask = Mask32(_mm256_cmpeq_epi8(bytes, a))) {
+    if (const unsigned mask = Mask32(_mm256_cmpeq_epi8(Load32(data + i), a))) {
       _mm256_zeroupper();
       return i + static_cast<std::size_t>(__builtin_ctz(mask));
     }
@@ -141,10 +165,9 @@ __attribute__((target("avx2"))) std::size_t FindPairAvx2(const char* data, std::
   const __m256i a = _mm256_set1_epi8(first);
   const __m256i b = _mm256_set1_epi8(second);
   std::size_t i = 0;
+  while (i + 65 <= size && !AnyIn64(PairHits(data + i, a, b), PairHits(data + i + 32, a, b))) i += 64;
   for (; i + 33 <= size; i += 32) {
-    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 1));
-    if (const unsigned mask = Mask32(_mm256_and_si256(_mm256_cmpeq_epi8(here, a), _mm256_cmpeq_epi8(next, b)))) {
+    if (const unsigned mask = Mask32(PairHits(data + i, a, b))) {
       _mm256_zeroupper();
       return i + static_cast<std::size_t>(__builtin_ctz(mask));
     }
