@@ -187,14 +187,20 @@ ByteScan Widest(ByteScan upTo) noexcept {
   return ByteScan::Portable;
 }
 
-ByteScan& Active() noexcept {
-  static ByteScan active = Widest(ByteScan::Avx2);
-  return active;
+// The set in use and its kind, chosen together so that they cannot disagree.
+struct ActiveSet {
+  ByteScan kind;
+  const ByteScans* scans;
+};
+
+ActiveSet SetFor(ByteScan upTo) noexcept {
+  const ByteScan kind = Widest(upTo);
+  return {kind, &ScansOf(kind)};
 }
 
-const ByteScans*& ActiveScansSlot() noexcept {
-  static const ByteScans* scans = &ScansOf(Active());
-  return scans;
+ActiveSet& Active() noexcept {
+  static ActiveSet active = SetFor(ByteScan::Avx2);
+  return active;
 }
 
 }  // namespace
@@ -222,26 +228,25 @@ const ByteScans& ScansOf(ByteScan scan) noexcept {
 }
 
 ByteScan ActiveByteScan() noexcept {
-  return Active();
+  return Active().kind;
 }
 
 ByteScan UseByteScan(ByteScan scan) noexcept {
-  const ByteScan before = Active();
-  Active() = Widest(scan);
-  ActiveScansSlot() = &ScansOf(Active());
+  const ByteScan before = Active().kind;
+  Active() = SetFor(scan);
   return before;
 }
 
 std::size_t FindByte(const char* data, std::size_t size, char value) noexcept {
-  return ActiveScansSlot()->findByte(data, size, value);
+  return Active().scans->findByte(data, size, value);
 }
 
 std::size_t FindEither(const char* data, std::size_t size, char first, char second) noexcept {
-  return ActiveScansSlot()->findEither(data, size, first, second);
+  return Active().scans->findEither(data, size, first, second);
 }
 
 std::size_t FindPair(const char* data, std::size_t size, char first, char second) noexcept {
-  return ActiveScansSlot()->findPair(data, size, first, second);
+  return Active().scans->findPair(data, size, first, second);
 }
 
 }  // namespace rtl
