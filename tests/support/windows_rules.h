@@ -8,7 +8,7 @@
 
 namespace testing_support {
 
-// While it lives, replacing a read-only file with MoveFileExA or a handle rename fails with
+// While it lives, replacing a read-only file by a rename through a handle fails with
 // ERROR_ACCESS_DENIED, as it does on Windows. Counts the replaces that were refused.
 class ReadOnlyFilesResistReplace {
  public:
@@ -20,7 +20,7 @@ class ReadOnlyFilesResistReplace {
   int Refused() const;
 
  private:
-  std::unique_ptr<ImportHook> move_, setInformation_;
+  std::unique_ptr<ImportHook> setInformation_;
 };
 
 }  // namespace testing_support
