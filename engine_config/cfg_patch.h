@@ -2,8 +2,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace engine_config {
+
+// Appended to the configuration file's path, it names the copy the patch writes beside it.
+inline constexpr std::string_view kCopySuffix = ".new";
 
 // Replaces the value that follows entryName in the first line of the file CfgFileName by newValue,
 // through a ".new" copy that then takes the file's place in one step. Leaves the file as it was

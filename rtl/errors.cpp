@@ -35,4 +35,7 @@ EWriteError::EWriteError() : EStreamError(messages::kStreamWriteError) {}
 EFReplaceError::EFReplaceError(const std::string& target, std::uint32_t errorCode)
     : EFileStreamError(Format(messages::kCannotReplaceFile, target.c_str(), static_cast<unsigned>(errorCode))) {}
 
+EFReplaceError::EFReplaceError(const std::string& target)
+    : EFileStreamError(Format(messages::kCopyChanged, target.c_str())) {}
+
 }  // namespace rtl

@@ -78,6 +78,8 @@ class EWriteError : public EStreamError {
 class EFReplaceError : public EFileStreamError {
  public:
   EFReplaceError(const std::string& target, std::uint32_t errorCode);
+  // Another file stood under the copy's name when it was to take target's place, or after.
+  explicit EFReplaceError(const std::string& target);
   const char* ClassName() const noexcept override { return "EFReplaceError"; }
 };
 

@@ -20,22 +20,30 @@ HANDLE OpenHandle(const std::string& path, FileMode mode) {
     return ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   }
-  // Attribute access does not widen what others are kept from: it lets the one who read the file
-  // clear its read-only attribute before replacing it, without naming it again.
-  return ::CreateFileA(path.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Reading and exclusivity only: a file on a read-only medium, or one whose attributes its
+  // reader may not change, must still open.
+  return ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// What a mode opens must be a disk file; a pipe under a file's name would hold the first read forever.
+FileHandle Open(const std::string& path, FileMode mode) {
+  FileHandle handle(OpenHandle(path, mode));
+  if (handle && mode == FileMode::OpenReadExclusive && ::GetFileType(handle.Get()) != FILE_TYPE_DISK) {
+    Raise<EFOpenError>(path);
+  }
+  return handle;
 }
 
 }  // namespace
 
-TFileStream::TFileStream(const std::string& path, FileMode mode) : handle_(OpenHandle(path, mode)) {
+TFileStream::TFileStream(const std::string& path, FileMode mode) : handle_(Open(path, mode)) {
   if (handle_) return;
   if (mode == FileMode::CreateNew) Raise<EFCreateError>(path);
   Raise<EFOpenError>(path);
 }
 
 std::optional<TFileStream> TFileStream::TryOpen(const std::string& path, FileMode mode) {
-  FileHandle handle(OpenHandle(path, mode));
+  FileHandle handle = Open(path, mode);
   if (!handle) return std::nullopt;
   return TFileStream(std::move(handle));
 }

@@ -11,7 +11,7 @@
 namespace rtl {
 
 enum class FileMode {
-  OpenReadExclusive,  // an existing file, for reading and setting its attributes, shared with nobody
+  OpenReadExclusive,  // an existing disk file, for reading, shared with nobody
   CreateNew,          // a file that must not exist yet, for reading, writing and renaming or deleting
                       // through the handle, shared with nobody
 };
@@ -20,7 +20,8 @@ class TFileStream {
  public:
   // Raises EFOpenError or EFCreateError, by mode.
   TFileStream(const std::string& path, FileMode mode);
-  // The stream when the file opens in that mode, with the system's error code left otherwise.
+  // The stream when the file opens in that mode, with the system's error code left otherwise;
+  // EFOpenError when what opened is not a disk file (a pipe, say), which a read could wait on forever.
   static std::optional<TFileStream> TryOpen(const std::string& path, FileMode mode);
 
   std::int64_t Size() const;                                // EReadError when the size cannot be read

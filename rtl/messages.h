@@ -19,6 +19,7 @@ inline constexpr char kCannotCreateFile[] = "Cannot create file %s";
 inline constexpr char kStreamReadError[] = "Stream read error";
 inline constexpr char kStreamWriteError[] = "Stream write error";
 inline constexpr char kCannotReplaceFile[] = "Cannot replace file %s with its patched copy (system error %u)";
+inline constexpr char kCopyChanged[] = "Cannot replace file %s: another program changed its patched copy";
 inline constexpr char kCannotSetData[] = "Failed to set data for '%s'";
 
 inline constexpr char kUnknownError[] = "Unknown error";

@@ -1,20 +1,13 @@
 // ModulePath and FileNamePart.
 #include "rtl/module_path.h"
 
+#include "rtl/wide_text.h"
+
 namespace rtl {
 
 std::wstring ModulePath(HMODULE module) {
-  // GetModuleFileNameW truncates silently when the buffer is short; grow it until the path fits.
-  std::wstring path(MAX_PATH + 1, L'\0');
-  for (;;) {
-    const DWORD length = ::GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
+  // GetModuleFileNameW truncates silently when the buffer is short.
+  return ReadWideText([module](wchar_t* buffer, DWORD size) { return ::GetModuleFileNameW(module, buffer, size); });
 }
 
 std::wstring FileNamePart(const std::wstring& path) {

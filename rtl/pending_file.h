@@ -1,7 +1,9 @@
 // A new file that either takes its target's place whole or is removed. It is held open, shared
 // with nobody, from its creation on, so that no other program can open, rename, replace or link
-// it in between; both ends act on it through its handle, never through its name, which another
-// program could point elsewhere.
+// it in between on Windows; both ends act on it through its handle, never through its name,
+// which another program could point elsewhere. Where a system lets a name be changed under a
+// held file all the same (Wine, for its host's programs), the name is checked to hold this very
+// file before and after it takes the target's place.
 #pragma once
 
 #include <windows.h>
@@ -14,21 +16,26 @@ namespace rtl {
 
 class PendingFile {
  public:
-  // Creates the file, which must not exist yet; EFCreateError otherwise.
+  // Creates the file at path (a full path), which must not exist yet; EFCreateError otherwise.
   explicit PendingFile(const std::string& path);
-  // Removes the file unless it was committed.
+  // Removes the file unless it took its target's place.
   ~PendingFile();
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
 
   TFileStream& Stream() noexcept { return stream_; }
 
-  // Gives the file the name target (a full path), replacing the file there in one step, and
-  // hurries the change of name to the disk. Returns ERROR_SUCCESS, or the system's error code
-  // with the file still pending under its own name.
-  DWORD CommitTo(const std::string& target) noexcept;
+  // Puts the file, whole and on the disk, in place of target (a full path) in one step: target
+  // is never missing, and is either the old file or this one. old is the old file, open for
+  // reading and shared with nobody; it is closed here, since Windows replaces no open file.
+  // The file takes the old one's attributes but read-only, which is cleared on the old file
+  // first and put back on it wherever it still has a name. Waits a little for another program
+  // that holds target. EWriteError when the data cannot be forced to the disk, EFReplaceError
+  // when the file cannot take target's place or another file stands in its place.
+  void Replace(TFileStream& old, const std::string& target);
 
  private:
+  std::string path_;
   TFileStream stream_;
   bool committed_ = false;
 };

@@ -29,6 +29,26 @@ std::size_t FirstEndMark(const char* bytes, std::size_t from, std::size_t to, st
   return to;
 }
 
+void NoteLeftOutCr(std::vector<LeftOutCrs>& crs, std::int64_t position) {
+  if (!crs.empty() && crs.back().position == position) {
+    ++crs.back().count;
+  } else {
+    crs.push_back({position, 1});
+  }
+}
+
+// How many CRs the records [begin, end) stand for.
+std::int64_t CrsUpTo(std::vector<LeftOutCrs>::const_iterator begin, std::vector<LeftOutCrs>::const_iterator end) {
+  std::int64_t count = 0;
+  for (auto record = begin; record != end; ++record) count += record->count;
+  return count;
+}
+
+auto FirstCrsAfter(const std::vector<LeftOutCrs>& crs, std::int64_t position) {
+  return std::upper_bound(crs.begin(), crs.end(), position,
+                          [](std::int64_t at, const LeftOutCrs& record) { return at < record.position; });
+}
+
 struct RulesResult {
   std::size_t characters;  // how many of the block's bytes are characters of the line
   bool lineEnded;
@@ -41,11 +61,11 @@ struct RulesResult {
 //   4. A 0x1A ends the line when it starts a 128-byte block of the file.
 //   5. The end of the file ends the line (seen by the caller, when a read gives nothing).
 //   6. Every other byte, NUL included, is a character; the line has no length limit.
-// The characters are moved to the front of the block, in order. Each CR left out is noted in crs
-// as the line position of the character after it; the block's first character has line position
-// position.
+// The characters are moved to the front of the block, in order. Each CR left out is counted in
+// crs at the line position of the character after it; the block's first character has line
+// position position.
 RulesResult ApplyLineRules(char* block, std::size_t size, std::int64_t offset, std::int64_t position,
-                           std::vector<std::int64_t>& crs) {
+                           std::vector<LeftOutCrs>& crs) {
   std::size_t kept = 0;
   for (std::size_t at = 0;;) {
     const std::size_t lineBreak = at + FindEither(block + at, size - at, kLf, kCr);
@@ -56,7 +76,7 @@ RulesResult ApplyLineRules(char* block, std::size_t size, std::int64_t offset, s
     if (endMark < lineBreak) return {kept, true};               // 4
     if (lineBreak == size) return {kept, false};                // the line goes on in the next block
     if (block[lineBreak] == kLf) return {kept, true};           // 1, 2
-    crs.push_back(position + static_cast<std::int64_t>(kept));  // 3
+    NoteLeftOutCr(crs, position + static_cast<std::int64_t>(kept));  // 3
     at = lineBreak + 1;
   }
 }
@@ -87,6 +107,7 @@ FirstLineReader::FirstLineReader(const std::string& path)
                            nullptr)),
       file_(owned_.Get()) {
   if (!owned_) Raise<EInOutError>(static_cast<std::uint32_t>(::GetLastError()));
+  if (::GetFileType(file_) != FILE_TYPE_DISK) Raise<EInOutError>(static_cast<std::uint32_t>(ERROR_BAD_FILE_TYPE));
 }
 
 LineMatch FirstLineReader::Find(std::string_view text, std::int64_t from) {
@@ -113,8 +134,8 @@ void FirstLineReader::DropBefore(std::int64_t keepFrom) {
   end_ -= dropped;
   first_ += static_cast<std::int64_t>(dropped);
   // A CR before every character still held counts for all of them alike.
-  const auto behind = std::upper_bound(crs_.begin(), crs_.end(), first_);
-  crsBefore_ += behind - crs_.begin();
+  const auto behind = FirstCrsAfter(crs_, first_);
+  crsBefore_ += CrsUpTo(crs_.begin(), behind);
   crs_.erase(crs_.begin(), behind);
 }
 
@@ -132,8 +153,7 @@ void FirstLineReader::ReadBlock() {
 }
 
 std::int64_t FirstLineReader::FileOffsetOf(std::int64_t position) const {
-  const auto crsBefore = std::upper_bound(crs_.begin(), crs_.end(), position) - crs_.begin();
-  return position - 1 + crsBefore_ + crsBefore;
+  return position - 1 + crsBefore_ + CrsUpTo(crs_.begin(), FirstCrsAfter(crs_, position));
 }
 
 void FirstLineReader::Close() {

@@ -12,6 +12,13 @@
 
 namespace rtl {
 
+// CRs left out of the line in a row, with no character between them: one record for them all,
+// so that a line of nothing but CRs takes no memory for them.
+struct LeftOutCrs {
+  std::int64_t position;  // the line position of the character after them
+  std::int64_t count;
+};
+
 struct LineMatch {
   std::int64_t position = 0;    // 1-based position in the line; 0 when the text does not occur
   std::int64_t fileOffset = 0;  // where the match's first character lies in the file
@@ -24,7 +31,8 @@ struct LineMatch {
 // with the system's error code.
 class FirstLineReader {
  public:
-  // Opens the file for reading and lets others read it too.
+  // Opens the file for reading and lets others read it too. What opens must be a disk file: a
+  // pipe under a file's name would hold the first read forever (EInOutError, ERROR_BAD_FILE_TYPE).
   explicit FirstLineReader(const std::string& path);
   // Reads through file, a handle that stays the caller's, from its current position, which must
   // be the start of the file.
@@ -52,7 +60,7 @@ class FirstLineReader {
   std::size_t end_ = 0;            // how many of buffer_ hold characters
   std::int64_t first_ = 1;         // the line position of buffer_[0]
   std::int64_t nextOffset_ = 0;    // the file offset of the next block
-  std::vector<std::int64_t> crs_;  // for each CR left out behind first_: the line position after it
+  std::vector<LeftOutCrs> crs_;    // the CRs left out behind first_, by the line position after them
   std::int64_t crsBefore_ = 0;     // the CRs left out before first_
   bool lineEnded_ = false;
 };

@@ -53,11 +53,11 @@ bool EndsWith(const std::wstring& text, const std::wstring& tail) {
                                 static_cast<int>(tail.size()), TRUE) == CSTR_EQUAL;
 }
 
-// Another program's move, run once, right after the patch closes a handle open on a file whose
-// name ends with `name`.
+// Another program's move, tried right after each time the patch closes a handle open on a file
+// whose name ends with `name`, until it succeeds once: the first moment the patch lets go.
 struct AfterClose {
   std::wstring name;
-  std::function<void()> move;
+  std::function<bool()> move;
   bool done = false;
 };
 AfterClose afterClose;
@@ -69,8 +69,7 @@ BOOL WINAPI CloseThenMove(HANDLE handle) {
   const BOOL closed = OriginalOf<decltype(&::CloseHandle)>(*closeHook)(handle);
   if (fires) {
     inHook = true;
-    afterClose.done = true;
-    afterClose.move();
+    afterClose.done = afterClose.move();
     inHook = false;
   }
   return closed;
@@ -88,7 +87,7 @@ class CfgPatchRaces : public ::testing::Test {
     afterClose = AfterClose{};
   }
 
-  void WhenClosed(const std::string& name, std::function<void()> move) {
+  void WhenClosed(const std::string& name, std::function<bool()> move) {
     afterClose = AfterClose{FromAnsi("\\" + name), std::move(move)};
   }
 
@@ -100,9 +99,9 @@ class CfgPatchRaces : public ::testing::Test {
     outside_.Write("secret.txt", kSecret);
     WhenClosed("IDAPI32.cfg.new", [this, link] {
       const std::string copy = CfgFileName + ".new";
-      if (::DeleteFileA(copy.c_str())) {
-        EXPECT_TRUE(link(FromAnsi(copy), FromAnsi(outside_.PathOf("secret.txt"))));
-      }
+      if (!::DeleteFileA(copy.c_str())) return false;
+      EXPECT_TRUE(link(FromAnsi(copy), FromAnsi(outside_.PathOf("secret.txt"))));
+      return true;
     });
   }
 
@@ -135,7 +134,7 @@ TEST_F(CfgPatchRaces, AFileSavedAnewAfterTheSearchIsPatchedWholeOrNotAtAll) {
   dir_.Write("IDAPI32.cfg", before);
   dir_.Write("saved.tmp", grown);
   WhenClosed("IDAPI32.cfg", [&] {
-    EXPECT_TRUE(::MoveFileExA(dir_.PathOf("saved.tmp").c_str(), CfgFileName.c_str(), MOVEFILE_REPLACE_EXISTING));
+    return ::MoveFileExA(dir_.PathOf("saved.tmp").c_str(), CfgFileName.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
   });
   PatchCfgValue(CfgFileName, kName, kNewValue);
   ASSERT_TRUE(afterClose.done) << "the other program never had its moment";

@@ -11,7 +11,8 @@ endif()
 # The oldest Windows the program is for: Vista (6.0), set by the newest import below.
 set(floor 6.0)
 # Windows 2000 or older (5.0), XP (5.1), XP SP1 (5.1.1), Vista (6.0).
-set(since_6.0 CompareStringOrdinal GetFinalPathNameByHandleW GetTickCount64 SetFileInformationByHandle)
+set(since_6.0 CompareStringOrdinal GetFileInformationByHandleEx GetFinalPathNameByHandleW GetTickCount64 OpenFileById
+  SetFileInformationByHandle)
 set(since_5.1.1 SetDllDirectoryA)
 set(since_5.1 AddVectoredExceptionHandler GetModuleHandleExA RemoveVectoredExceptionHandler)
 set(since_5.0
@@ -20,10 +21,10 @@ set(since_5.0
   # user32
   MessageBoxW
   # kernel32
-  CloseHandle CreateEventA CreateFileA CreateSemaphoreA DeleteCriticalSection DuplicateHandle
+  CloseHandle CreateEventA CreateFileA CreateFileW CreateSemaphoreA DeleteCriticalSection DuplicateHandle
   EnterCriticalSection ExitProcess FileTimeToDosDateTime FileTimeToLocalFileTime FileTimeToSystemTime
   FindClose FindFirstFileA FlushFileBuffers FreeLibrary GetACP GetCurrentProcess GetCurrentProcessId
-  GetCurrentThread GetCurrentThreadId GetFileAttributesA GetFileInformationByHandle GetFileSizeEx
+  GetCurrentThread GetCurrentThreadId GetFileAttributesA GetFileInformationByHandle GetFileSizeEx GetFileType
   GetHandleInformation GetLastError GetModuleFileNameW GetModuleHandleA GetProcAddress
   GetProcessAffinityMask GetStartupInfoA GetSystemDirectoryW GetSystemTimeAsFileTime GetThreadContext
   GetThreadPriority InitializeCriticalSection IsDebuggerPresent IsProcessorFeaturePresent
