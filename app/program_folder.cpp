@@ -3,8 +3,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 
+#include "app/required_files.h"
+#include "engine_config/cfg_patch.h"
 #include "rtl/module_path.h"
 #include "rtl/text_codec.h"
 
@@ -34,6 +37,14 @@ std::wstring WithoutLongPathPrefix(const std::wstring& path) {
   if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + path.substr(8);
   if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
   return path;
+}
+
+// The longest name the run gives a path in the folder: a required file's, or the copy of the
+// configuration file that the patch writes beside it.
+constexpr std::size_t LongestNameUsed() {
+  std::size_t longest = ConfigFileEntry.size() + engine_config::kCopySuffix.size();
+  for (const std::string_view name : RequiredFiles) longest = std::max(longest, name.size());
+  return longest;
 }
 
 bool IsDriveLetter(wchar_t c) {
@@ -72,8 +83,9 @@ ProgramFolder ProgramFolderOf(const std::wstring& modulePath) {
   const std::optional<std::string> ansiFolder = ExactAnsi(folder.trueFolder);
   if (!ansiPath || !ansiFolder) {
     folder.problem = FolderProblem::NoAnsiSpelling;
-  } else if (ansiPath->size() + 1 > MAX_PATH) {
-    // The engine reads its folder through ANSI calls, which stop at MAX_PATH.
+  } else if (std::max(ansiPath->size(), ansiFolder->size() + LongestNameUsed()) + 1 > MAX_PATH) {
+    // The engine reads its folder through ANSI calls, which stop at MAX_PATH, and so do the
+    // program's own: every path the run uses must fit, however short the program's name.
     folder.problem = FolderProblem::PathTooLong;
   } else {
     folder.ansiFolder = *ansiFolder;

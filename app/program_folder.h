@@ -8,7 +8,7 @@ namespace app {
 enum class FolderProblem {
   None,
   NoAnsiSpelling,  // a character of the path has no exact form in the system's ANSI code page
-  PathTooLong,     // the program's ANSI path does not fit MAX_PATH with its terminator
+  PathTooLong,     // a path the run uses in the folder, or the program's own, does not fit MAX_PATH with its terminator
   NotFullPath,     // the system gave no drive letter or share to the path (a program started by a relative path)
 };
 

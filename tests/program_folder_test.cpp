@@ -59,6 +59,10 @@ TEST(ProgramFolderOf, OnlyAnExactAnsiSpellingBecomesTheFolder) {
        testing_support::ToAnsi(deep)},
       {"one character more", deep + exe.substr(0, 260 - deep.size()), FolderProblem::PathTooLong, ""},
       {"far too long", deep + std::wstring(300, L'x') + L"\\" + exe, FolderProblem::PathTooLong, ""},
+      // The copy IDAPI32.cfg.new (15 characters) must fit in the folder, whatever the program is called.
+      {"a short name where the copy just fits", deep + L"s.exe", FolderProblem::None, testing_support::ToAnsi(deep)},
+      {"a short name where the copy is one too long", L"C:\\" + std::wstring(241, L'd') + L"\\s.exe",
+       FolderProblem::PathTooLong, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
