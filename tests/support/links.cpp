@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cwctype>
+#include <set>
 
 #include "rtl/handles.h"
 #include "tests/support/kernel_handle.h"
@@ -51,7 +52,22 @@ bool AwaitPath(const std::wstring& path, bool present) {
   return false;
 }
 
+std::wstring Folded(const std::wstring& path) {
+  std::wstring folded = path;
+  for (wchar_t& c : folded) c = static_cast<wchar_t>(::towlower(c));
+  return folded;
+}
+
+std::set<std::wstring>& LinksMade() {
+  static std::set<std::wstring> links;
+  return links;
+}
+
 }  // namespace
+
+bool IsSymbolicLinkMade(const std::wstring& path) {
+  return LinksMade().count(Folded(path)) > 0;
+}
 
 std::string WineUnixPath(const std::wstring& path) {
   const UnixFileNameFn toUnix = WineUnixFileName();
@@ -63,6 +79,7 @@ bool MakeHardLink(const std::wstring& link, const std::wstring& target) {
 }
 
 bool MakeSymbolicLink(const std::wstring& link, const std::wstring& target) {
+  LinksMade().insert(Folded(link));
   if (const UnixFileNameFn toUnix = WineUnixFileName()) {
     const std::string unixTarget = UnixName(toUnix, target);
     const std::string unixLink = UnixName(toUnix, link);
@@ -70,6 +87,15 @@ bool MakeSymbolicLink(const std::wstring& link, const std::wstring& target) {
            RunHost("Z:\\bin\\ln -s \"" + unixTarget + "\" \"" + unixLink + "\"") && AwaitPath(link, true);
   }
   return ::CreateSymbolicLinkW(link.c_str(), target.c_str(), 0) != FALSE;
+}
+
+bool RemoveSymbolicLink(const std::wstring& link) {
+  LinksMade().erase(Folded(link));
+  if (const UnixFileNameFn toUnix = WineUnixFileName()) {
+    const std::string unixLink = UnixName(toUnix, link);
+    return !unixLink.empty() && RunHost("Z:\\bin\\rm -f \"" + unixLink + "\"") && AwaitPath(link, false);
+  }
+  return ::DeleteFileW(link.c_str()) != FALSE;
 }
 
 // Wine keeps its drive letters as links in the prefix's dosdevices folder, beside c:.

@@ -13,6 +13,11 @@ bool MakeHardLink(const std::wstring& link, const std::wstring& target);
 // A symbolic link at link naming target. Under Wine, where CreateSymbolicLinkW makes nothing,
 // it is a link of the host file system, made by the host's ln.
 bool MakeSymbolicLink(const std::wstring& link, const std::wstring& target);
+// Removes a link that MakeSymbolicLink made, and never what it leads to (Wine's DeleteFileW
+// would delete that).
+bool RemoveSymbolicLink(const std::wstring& link);
+// Whether path names a link that MakeSymbolicLink made (case does not matter).
+bool IsSymbolicLinkMade(const std::wstring& path);
 
 // Gives folder (no trailing backslash) the drive letter letter, which must be free, until
 // UnmapDrive; under Wine as a drive link of the prefix.

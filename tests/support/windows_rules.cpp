@@ -1,9 +1,14 @@
-// ReadOnlyFilesResistReplace: the target of a rename is looked at before the real call.
+// The rules of Windows that the tests give Wine: each looks at the real call's arguments and
+// answers as Windows would.
 #include "tests/support/windows_rules.h"
 
 #include <windows.h>
 
+#include <set>
 #include <string>
+
+#include "tests/support/links.h"
+#include "tests/support/text.h"
 
 namespace testing_support {
 namespace {
@@ -32,7 +37,92 @@ BOOL WINAPI SetFileInformationAsWindows(HANDLE file, FILE_INFO_BY_HANDLE_CLASS k
   return OriginalOf<decltype(&::SetFileInformationByHandle)>(*setInformationHook)(file, kind, info, size);
 }
 
+ImportHook* createFileHook = nullptr;
+ImportHook* informationHook = nullptr;
+ImportHook* informationExHook = nullptr;
+ImportHook* openByIdHook = nullptr;
+std::set<HANDLE> linkHandles;  // handles open on a link itself
+std::vector<std::wstring> namesById;
+
+HANDLE WINAPI CreateFileAsWindows(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                  DWORD disposition, DWORD flags, HANDLE templateFile) {
+  const HANDLE file = OriginalOf<decltype(&::CreateFileA)>(*createFileHook)(name, access, share, security,
+                                                                          disposition, flags, templateFile);
+  linkHandles.erase(file);
+  if (file != INVALID_HANDLE_VALUE && (flags & FILE_FLAG_OPEN_REPARSE_POINT) && IsSymbolicLinkMade(FromAnsi(name))) {
+    linkHandles.insert(file);
+  }
+  return file;
+}
+
+BOOL WINAPI InformationAsWindows(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
+  const BOOL done = OriginalOf<decltype(&::GetFileInformationByHandle)>(*informationHook)(file, info);
+  if (done && linkHandles.count(file)) info->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  return done;
+}
+
+BOOL WINAPI InformationExAsWindows(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size) {
+  const BOOL done =
+      OriginalOf<decltype(&::GetFileInformationByHandleEx)>(*informationExHook)(file, kind, info, size);
+  if (done && kind == FileAttributeTagInfo && linkHandles.count(file)) {
+    auto* tag = static_cast<FILE_ATTRIBUTE_TAG_INFO*>(info);
+    tag->FileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    tag->ReparseTag = IO_REPARSE_TAG_SYMLINK;
+  }
+  return done;
+}
+
+HANDLE WINAPI OpenByIdAsWindows(HANDLE hint, LPFILE_ID_DESCRIPTOR id, DWORD access, DWORD share,
+                                LPSECURITY_ATTRIBUTES security, DWORD flags) {
+  const HANDLE file =
+      OriginalOf<decltype(&::OpenFileById)>(*openByIdHook)(hint, id, access, share, security, flags);
+  if (file != INVALID_HANDLE_VALUE || id->Type != FileIdType) return file;
+  BY_HANDLE_FILE_INFORMATION volume{};
+  if (!::GetFileInformationByHandle(hint, &volume)) return file;
+  for (const std::wstring& name : namesById) {
+    const HANDLE candidate = ::CreateFileW(name.c_str(), access, share, security, OPEN_EXISTING, flags, nullptr);
+    if (candidate == INVALID_HANDLE_VALUE) continue;
+    BY_HANDLE_FILE_INFORMATION found{};
+    if (::GetFileInformationByHandle(candidate, &found) && found.dwVolumeSerialNumber == volume.dwVolumeSerialNumber &&
+        found.nFileIndexHigh == static_cast<DWORD>(id->FileId.HighPart) && found.nFileIndexLow == id->FileId.LowPart) {
+      return candidate;
+    }
+    ::CloseHandle(candidate);
+  }
+  ::SetLastError(ERROR_FILE_NOT_FOUND);
+  return INVALID_HANDLE_VALUE;
+}
+
+template <class Fn>
+std::unique_ptr<ImportHook> HookKernel32(const char* name, Fn replacement, ImportHook*& global) {
+  auto hook = std::make_unique<ImportHook>("kernel32.dll", name, reinterpret_cast<void*>(replacement));
+  global = hook.get();
+  return hook;
+}
+
 }  // namespace
+
+LinksShowAsLinks::LinksShowAsLinks()
+    : createFile_(HookKernel32("CreateFileA", CreateFileAsWindows, createFileHook)),
+      information_(HookKernel32("GetFileInformationByHandle", InformationAsWindows, informationHook)),
+      informationEx_(HookKernel32("GetFileInformationByHandleEx", InformationExAsWindows, informationExHook)) {}
+
+LinksShowAsLinks::~LinksShowAsLinks() {
+  informationEx_.reset();
+  information_.reset();
+  createFile_.reset();
+  linkHandles.clear();
+}
+
+FilesOpenByIdAnywhere::FilesOpenByIdAnywhere(std::vector<std::wstring> names)
+    : openById_(HookKernel32("OpenFileById", OpenByIdAsWindows, openByIdHook)) {
+  namesById = std::move(names);
+}
+
+FilesOpenByIdAnywhere::~FilesOpenByIdAnywhere() {
+  openById_.reset();
+  namesById.clear();
+}
 
 ReadOnlyFilesResistReplace::ReadOnlyFilesResistReplace()
     : setInformation_(std::make_unique<ImportHook>("kernel32.dll", "SetFileInformationByHandle",

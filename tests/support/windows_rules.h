@@ -1,8 +1,12 @@
-// Makes this test program's file calls keep a rule of Windows that Wine, run as root, does not:
-// a read-only file cannot be replaced by a rename.
+// Makes this test program's file calls keep rules of Windows that Wine does not: a read-only
+// file cannot be replaced by a rename (Wine run as root replaces it), a symbolic link opened as
+// a link shows as one (Wine opens what it leads to), and a file opens by its identity wherever
+// on its volume it has a name (Wine looks only in the folder it is given).
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/support/import_hook.h"
 
@@ -21,6 +25,32 @@ class ReadOnlyFilesResistReplace {
 
  private:
   std::unique_ptr<ImportHook> setInformation_;
+};
+
+// While it lives, an entry that MakeSymbolicLink made, opened with FILE_FLAG_OPEN_REPARSE_POINT,
+// shows as Windows shows a symbolic link: the reparse-point attribute, with the symbolic-link tag.
+class LinksShowAsLinks {
+ public:
+  LinksShowAsLinks();
+  ~LinksShowAsLinks();
+  LinksShowAsLinks(const LinksShowAsLinks&) = delete;
+  LinksShowAsLinks& operator=(const LinksShowAsLinks&) = delete;
+
+ private:
+  std::unique_ptr<ImportHook> createFile_, information_, informationEx_;
+};
+
+// While it lives, OpenFileById also finds a file by one of the names given, as Windows finds it
+// anywhere on the volume.
+class FilesOpenByIdAnywhere {
+ public:
+  explicit FilesOpenByIdAnywhere(std::vector<std::wstring> names);
+  ~FilesOpenByIdAnywhere();
+  FilesOpenByIdAnywhere(const FilesOpenByIdAnywhere&) = delete;
+  FilesOpenByIdAnywhere& operator=(const FilesOpenByIdAnywhere&) = delete;
+
+ private:
+  std::unique_ptr<ImportHook> openById_;
 };
 
 }  // namespace testing_support
