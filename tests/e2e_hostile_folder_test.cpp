@@ -61,24 +61,6 @@ TEST_F(ProgramRun, LatinOneLettersInTheFolderNameStillWork) {
   ExpectSuccess(RunIn(folder), ToAnsi(folder));
 }
 
-TEST_F(ProgramRun, AProgramAtADriveRootStillWorks) {
-  // A drive letter of its own for the scratch folder puts the program at the root of a drive.
-  // (Wine takes about 10 s over the first run from a drive letter it has not seen before.)
-  wchar_t letter = L'R';
-  while (letter > L'J' && ::GetDriveTypeW((std::wstring{letter} + L":\\").c_str()) != DRIVE_NO_ROOT_DIR) --letter;
-  const std::wstring target = MakeEngineFolder(Parent(app_) + L"root\\");
-  const std::wstring mapped = target.substr(0, target.size() - 1);
-  ASSERT_TRUE(MapDrive(letter, mapped));
-  const std::wstring root = std::wstring{letter} + L":\\";
-  const RunResult result = RunIn(root);
-  UnmapDrive(letter, mapped);
-  EXPECT_EQ(result.exitCode, 0u);
-  ExpectOneBox(result, kSuccessText, BoxIcon::Information);
-  EXPECT_EQ(NetDirValue(ReadFileBytes(target + L"IDAPI32.cfg")), ToAnsi(root));
-  EXPECT_FALSE(PathExists(ToAnsi(target + L"IDAPI32.cfg.new")));
-  ExpectAllValuesWritten(ToAnsi(root));
-}
-
 // In code page 932 the second byte of "表", "ソ" and "乗" is 0x5C, the backslash's: in the folder's
 // name and in the program's own, none may be taken for a separator, and the error report names
 // the program's file whole.

@@ -98,6 +98,16 @@ bool RemoveSymbolicLink(const std::wstring& link) {
   return ::DeleteFileW(link.c_str()) != FALSE;
 }
 
+bool MakeHostFifo(const std::wstring& path) {
+  const UnixFileNameFn toUnix = WineUnixFileName();
+  const std::string unixPath = toUnix ? UnixName(toUnix, path) : std::string();
+  return !unixPath.empty() && RunHost("Z:\\usr\\bin\\mkfifo \"" + unixPath + "\"") && AwaitPath(path, true);
+}
+
+bool StartHostCommand(const std::string& shellCommand) {
+  return WineUnixFileName() && RunHost("Z:\\bin\\sh -c \"" + shellCommand + "\"");
+}
+
 // Wine keeps its drive letters as links in the prefix's dosdevices folder, beside c:.
 std::string WineDriveLink(UnixFileNameFn toUnix, wchar_t letter) {
   std::string drives = UnixName(toUnix, L"C:\\");

@@ -19,6 +19,13 @@ bool RemoveSymbolicLink(const std::wstring& link);
 // Whether path names a link that MakeSymbolicLink made (case does not matter).
 bool IsSymbolicLinkMade(const std::wstring& path);
 
+// A named pipe of the host's file system at path, made by the host's mkfifo (Wine only).
+bool MakeHostFifo(const std::wstring& path);
+
+// Starts a host program (Wine only) by its host command line, words split by the host's sh.
+// The host process cannot be waited for: callers wait for what it does.
+bool StartHostCommand(const std::string& shellCommand);
+
 // Gives folder (no trailing backslash) the drive letter letter, which must be free, until
 // UnmapDrive; under Wine as a drive link of the prefix.
 bool MapDrive(wchar_t letter, const std::wstring& folder);

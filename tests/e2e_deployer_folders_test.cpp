@@ -1,0 +1,97 @@
+// The built program in the folders deployers really keep engines in: each must be configured,
+// or told plainly why it cannot be, and never refused for how its path is spelt.
+#include <functional>
+#include <string>
+
+#include "tests/program_run.h"
+#include "tests/support/links.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Made through the \\?\ form, which keeps a trailing space and takes paths of any length.
+void MakeFolder(const std::wstring& folder) {
+  ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr)) << ToUtf8(folder);
+}
+
+enum class Outcome { Success, PathTooLong };
+
+struct FolderCase {
+  const char* name;
+  unsigned onlyUnderCodePage;  // 0: every code page
+  std::wstring folder;         // below the scratch folder, with its trailing backslash
+  std::wstring program;        // the program's name there
+  Outcome outcome;
+};
+
+// A folder below base whose path, with its trailing backslash, is length characters long.
+// Names of up to 100 characters, as file systems take them, with spaces, so that a notice that
+// shows the path can wrap it and stays on the screen where its icon is read.
+std::wstring FolderOfLength(const std::wstring& base, std::size_t length) {
+  const auto name = [](std::size_t size) {
+    std::wstring text;
+    while (text.size() < size) text += text.size() % 10 == 9 ? L' ' : L'd';
+    text.back() = L'd';
+    return text;
+  };
+  std::wstring folder = base;
+  while (length - folder.size() > 101) folder += name(100) + L"\\";
+  return folder + name(length - folder.size() - 1) + L"\\";
+}
+
+}  // namespace
+
+TEST_F(ProgramRun, EveryFolderADeployerMayUseIsConfigured) {
+  const std::wstring base = FromAnsi(app_.Path());
+  // IDAPI32.cfg.new, the longest name the run uses in the folder, has 15 characters: with it a
+  // path has at most 259, and the program's own name may be shorter.
+  const std::wstring edge = FolderOfLength(base, 259 - 15);
+  const std::wstring overEdge = FolderOfLength(base + L"x\\", 259 - 15 + 1);
+  const FolderCase cases[] = {
+      {"a name that ends in a space", 0, base + L"eng \\", L"engine_setup.exe", Outcome::Success},
+      {"a name with parentheses", 0, base + L"Engine (x86) (copy)\\", L"engine_setup.exe", Outcome::Success},
+      {"a Cyrillic name", 1251, base + L"Движок БД\\", L"engine_setup.exe", Outcome::Success},
+      {"a short program name where the longest path just fits", 0, edge, L"s.exe", Outcome::Success},
+      {"a short program name where the longest path is one too long", 0, overEdge, L"s.exe", Outcome::PathTooLong},
+  };
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.onlyUnderCodePage != 0 && ::GetACP() != c.onlyUnderCodePage) continue;
+    ASSERT_EQ(c.folder.size(), c.folder.find_last_of(L'\\') + 1);
+    for (std::size_t at = base.size(); at < c.folder.size(); at = c.folder.find(L'\\', at) + 1) {
+      const std::wstring parent = c.folder.substr(0, c.folder.find(L'\\', at) + 1);
+      if (::GetFileAttributesW((L"\\\\?\\" + parent).c_str()) == INVALID_FILE_ATTRIBUTES) MakeFolder(parent);
+    }
+    ASSERT_TRUE(::CopyFileW(FromAnsi(OwnFolder() + kProgram).c_str(), (c.folder + c.program).c_str(), FALSE));
+    WriteEngineFiles(c.folder, {}, kOldValue);
+    const RunResult result = RunIn(c.folder, c.program);
+    if (c.outcome == Outcome::Success) {
+      ExpectSuccess(result, ToAnsi(c.folder));
+    } else {
+      EXPECT_EQ(result.exitCode, 0u);
+      ExpectOneBox(result, PathTooLongText(ToUtf8(c.folder)), BoxIcon::Warning);
+      EXPECT_EQ(ReadFileBytes(c.folder + L"IDAPI32.cfg"), MakeConfig(kOldValue));
+      EXPECT_FALSE(RegistryKeyExists(kEngineKey));
+    }
+    DeleteRegistryTree(kVendorKey);
+  }
+}
+
+TEST_F(ProgramRun, AProgramAtADriveRootStillWorks) {
+  // A drive letter of its own for the scratch folder puts the program at the root of a drive.
+  // (Wine takes about 10 s over the first run from a drive letter it has not seen before.)
+  wchar_t letter = L'R';
+  while (letter > L'J' && ::GetDriveTypeW((std::wstring{letter} + L":\\").c_str()) != DRIVE_NO_ROOT_DIR) --letter;
+  const std::wstring target = MakeEngineFolder(FromAnsi(app_.Path()) + L"root\\");
+  const std::wstring mapped = target.substr(0, target.size() - 1);
+  ASSERT_TRUE(MapDrive(letter, mapped));
+  const std::wstring root = std::wstring{letter} + L":\\";
+  const RunResult result = RunIn(root);
+  UnmapDrive(letter, mapped);
+  EXPECT_EQ(result.exitCode, 0u);
+  ExpectOneBox(result, kSuccessText, BoxIcon::Information);
+  EXPECT_EQ(NetDirValue(ReadFileBytes(target + L"IDAPI32.cfg")), ToAnsi(root));
+  EXPECT_FALSE(PathExists(ToAnsi(target + L"IDAPI32.cfg.new")));
+  ExpectAllValuesWritten(ToAnsi(root));
+}
