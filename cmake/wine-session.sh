@@ -75,6 +75,15 @@ ENV
   quiet wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
   # A crash must fail its test, not hang it on a dialog.
   quiet wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+  # Making a new prefix leaves two services.exe behind, the second started by the prefix's own
+  # set-up. Whenever RpcSs has to be started anew (it ends when idle, so in any session left up
+  # for a while), the request meets the wrong one and fails after its 10 s time-out
+  # ("Failed to start RpcSs service"): every program that shows a box then takes 10 s longer,
+  # so a test that took 0.3 s takes 10.3 s, and one with three runs 31 s. Restarting the
+  # finished prefix starts one services.exe only.
+  quiet wineserver -k
+  quiet wineserver -w
+  quiet wineserver -p
   quiet wine cmd /c exit
 }
 

@@ -2,6 +2,7 @@
 // page cannot spell, leftovers that link elsewhere, DLLs planted beside it. It must change
 // nothing but its own folder's files and its own keys, and say nothing false.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -249,4 +250,77 @@ TEST_F(ProgramRun, NoDllOfTheEngineFolderIsLoaded) {
   plant(control);
   RunAndAnswer(L"\"" + control + L"noop_box.exe\"", control, 5000);
   EXPECT_FALSE(markers(control).empty()) << "the control loaded none of the planted DLLs: the markers prove nothing";
+}
+
+// A named pipe under the configuration file's name (left by a program of Wine's host) opens like
+// a file, and a read of it waits for a writer that never comes: the run must end at once.
+TEST_F(ProgramRun, AConfigurationFileThatIsNoDiskFileEndsTheRunAtOnce) {
+  if (WineUnixPath(L"C:\\").empty()) GTEST_SKIP() << "a pipe under a file's name is made by Wine's host";
+  const std::wstring folder = MakeEngineFolder(Parent(app_) + L"piped\\");
+  ASSERT_TRUE(::DeleteFileW((folder + L"IDAPI32.cfg").c_str()));
+  ASSERT_TRUE(MakeHostFifo(folder + L"IDAPI32.cfg"));
+  const RunResult result = RunAndAnswer(L"\"" + folder + FromAnsi(kProgram) + L"\"", folder, 10000);
+  ASSERT_TRUE(result.finished) << "the run waited on the pipe";
+  EXPECT_EQ(result.exitCode, 1u);
+  ASSERT_EQ(result.boxes.size(), 1u);
+  EXPECT_NE(result.boxes[0].text.find("EFOpenError"), std::string::npos) << result.boxes[0].text;
+  EXPECT_NE(result.boxes[0].text.find("Cannot open file " + ToAnsi(folder) + "IDAPI32.cfg."), std::string::npos);
+  EXPECT_FALSE(PathExists(ToAnsi(folder + L"IDAPI32.cfg.new")));
+  EXPECT_FALSE(RegistryKeyExists(kEngineKey));
+}
+
+// A program of Wine's host, which no Windows share mode keeps out, swaps the held copy for a link
+// to a file outside the folder, or for bytes of its own, whenever the copy's name appears. Some
+// runs it wins, some not; none may show the success box over a file that is not the patch.
+TEST_F(ProgramRun, TheSuccessBoxNeverShowsOverAFileThatIsNotTheCopy) {
+  if (WineUnixPath(L"C:\\").empty()) GTEST_SKIP() << "the swap is made by a program of Wine's host";
+  ScratchDir outside;
+  const std::string secret = MakeConfig("C:\\SECRET\\");
+  outside.Write("secret.cfg", secret);
+  const std::wstring folder = MakeEngineFolder(Parent(app_) + L"swapped\\");
+  const std::string copy = WineUnixPath(folder + L"IDAPI32.cfg.new");
+  const std::string planted = WineUnixPath(folder) + "/planted";
+  const std::string stop = WineUnixPath(folder) + "/stop";
+  const std::string swaps = WineUnixPath(folder) + "/swaps";
+  const struct {
+    const char* name;
+    std::string swap;  // a host command that puts something at planted
+  } cases[] = {
+      {"a link to a file outside", "ln -sf '" + WineUnixPath(FromAnsi(outside.PathOf("secret.cfg"))) + "' '" +
+                                       planted + "'"},
+      {"bytes of its own", "printf planted > '" + planted + "'"},
+  };
+  int boxesOverTheCopy = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::DeleteFileW((folder + L"stop").c_str());
+    // Bounded by itself too, should the test end before it says stop.
+    ASSERT_TRUE(StartHostCommand("touch '" + swaps + "'; while [ ! -e '" + stop +
+                                 "' ] && [ $SECONDS -lt 60 ]; do if [ -f '" + copy + "' ] && [ ! -L '" + copy + "' ]; then " + c.swap +
+                                 "; mv -f '" + planted + "' '" + copy + "' && echo >> '" + swaps +
+                                 "'; fi; done"));
+    for (int i = 0; i < 100 && !PathExists(ToAnsi(folder + L"swaps")); ++i) ::Sleep(50);
+    for (int run = 0; run < 5; ++run) {
+      // Never written through a link that a run left in the name's place.
+      ASSERT_TRUE(RemoveSymbolicLink(folder + L"IDAPI32.cfg"));
+      ASSERT_TRUE(RemoveSymbolicLink(folder + L"IDAPI32.cfg.new"));
+      WriteEngineFiles(folder, {}, kOldValue);
+      const RunResult result = RunIn(folder);
+      ASSERT_EQ(result.boxes.size(), 1u);
+      if (result.boxes[0].text == kSuccessText) {
+        ++boxesOverTheCopy;
+        EXPECT_EQ(ReadFileBytes(folder + L"IDAPI32.cfg"), MakeConfig(ToAnsi(folder))) << "run " << run;
+      } else {
+        EXPECT_EQ(result.exitCode, 1u) << result.boxes[0].text;
+        std::printf("run %d: %s\n", run, result.boxes[0].text.c_str());
+      }
+      EXPECT_EQ(outside.Read("secret.cfg"), secret);
+      DeleteRegistryTree(kVendorKey);
+    }
+    WriteFileBytes(folder + L"stop", "");
+    ::Sleep(200);
+    std::printf("%s: %zu swaps in 5 runs\n", c.name, ReadFileBytes(folder + L"swaps").size());
+    ::DeleteFileW((folder + L"swaps").c_str());
+  }
+  std::printf("%d of 10 runs showed the success box, each over the patched copy\n", boxesOverTheCopy);
 }

@@ -101,11 +101,22 @@ bool RemoveSymbolicLink(const std::wstring& link) {
 bool MakeHostFifo(const std::wstring& path) {
   const UnixFileNameFn toUnix = WineUnixFileName();
   const std::string unixPath = toUnix ? UnixName(toUnix, path) : std::string();
-  return !unixPath.empty() && RunHost("Z:\\usr\\bin\\mkfifo \"" + unixPath + "\"") && AwaitPath(path, true);
+  if (unixPath.empty() || !RunHost("Z:\\usr\\bin\\mkfifo \"" + unixPath + "\"")) return false;
+  // Wine's GetFileAttributesW fails on a pipe; its directory listing shows it.
+  for (int i = 0; i < 1000; ++i) {
+    WIN32_FIND_DATAW entry{};
+    const HANDLE found = ::FindFirstFileW(path.c_str(), &entry);
+    if (found != INVALID_HANDLE_VALUE) {
+      ::FindClose(found);
+      return true;
+    }
+    ::Sleep(10);
+  }
+  return false;
 }
 
 bool StartHostCommand(const std::string& shellCommand) {
-  return WineUnixFileName() && RunHost("Z:\\bin\\sh -c \"" + shellCommand + "\"");
+  return WineUnixFileName() && RunHost("Z:\\bin\\bash -c \"" + shellCommand + "\"");
 }
 
 // Wine keeps its drive letters as links in the prefix's dosdevices folder, beside c:.

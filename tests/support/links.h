@@ -22,7 +22,7 @@ bool IsSymbolicLinkMade(const std::wstring& path);
 // A named pipe of the host's file system at path, made by the host's mkfifo (Wine only).
 bool MakeHostFifo(const std::wstring& path);
 
-// Starts a host program (Wine only) by its host command line, words split by the host's sh.
+// Starts a host program (Wine only) by its host command line, run by the host's bash.
 // The host process cannot be waited for: callers wait for what it does.
 bool StartHostCommand(const std::string& shellCommand);
 
