@@ -282,6 +282,7 @@ TEST_F(ProgramRun, TheSuccessBoxNeverShowsOverAFileThatIsNotTheCopy) {
   const std::string planted = WineUnixPath(folder) + "/planted";
   const std::string stop = WineUnixPath(folder) + "/stop";
   const std::string swaps = WineUnixPath(folder) + "/swaps";
+  const std::string armed = WineUnixPath(folder) + "/armed";
   const struct {
     const char* name;
     std::string swap;  // a host command that puts something at planted
@@ -296,7 +297,7 @@ TEST_F(ProgramRun, TheSuccessBoxNeverShowsOverAFileThatIsNotTheCopy) {
     ::DeleteFileW((folder + L"stop").c_str());
     // Bounded by itself too, should the test end before it says stop.
     ASSERT_TRUE(StartHostCommand("touch '" + swaps + "'; while [ ! -e '" + stop +
-                                 "' ] && [ $SECONDS -lt 60 ]; do if [ -f '" + copy + "' ] && [ ! -L '" + copy + "' ]; then " + c.swap +
+                                 "' ] && [ $SECONDS -lt 60 ]; do if [ -e '" + armed + "' ] && [ -f '" + copy + "' ] && [ ! -L '" + copy + "' ]; then " + c.swap +
                                  "; mv -f '" + planted + "' '" + copy + "' && echo >> '" + swaps +
                                  "'; fi; done"));
     for (int i = 0; i < 100 && !PathExists(ToAnsi(folder + L"swaps")); ++i) ::Sleep(50);
@@ -305,7 +306,11 @@ TEST_F(ProgramRun, TheSuccessBoxNeverShowsOverAFileThatIsNotTheCopy) {
       ASSERT_TRUE(RemoveSymbolicLink(folder + L"IDAPI32.cfg"));
       ASSERT_TRUE(RemoveSymbolicLink(folder + L"IDAPI32.cfg.new"));
       WriteEngineFiles(folder, {}, kOldValue);
+      WriteFileBytes(folder + L"armed", "");
       const RunResult result = RunIn(folder);
+      // The swapper finishes the swap it may be in the middle of, and makes no more.
+      ::DeleteFileW((folder + L"armed").c_str());
+      ::Sleep(100);
       ASSERT_EQ(result.boxes.size(), 1u);
       if (result.boxes[0].text == kSuccessText) {
         ++boxesOverTheCopy;
