@@ -19,15 +19,17 @@ mkdir -p "$work"
 start_session "$work/session"
 field() { sed -n "s/^$1: //p"; }
 
-layouts=(start end none far-nul dense)
+layouts=(start end none far-nul dense lone-cr)
 declare -A describe=(
   [start]="entry near the start"
   [end]="entry in the last 26 bytes"
   [none]="no entry (left untouched)"
   [far-nul]="entry near the start, NUL 200 MiB later"
   [dense]="no entry, an N every 200 bytes"
+  [lone-cr]="a character, lone CRs, the entry (untouched)"
 )
-declare -A baseline=([start]=flushed-copy [end]=flushed-copy [none]=read [far-nul]=flushed-copy [dense]=read)
+declare -A baseline=([start]=flushed-copy [end]=flushed-copy [none]=read [far-nul]=flushed-copy [dense]=read
+  [lone-cr]=read)
 for layout in "${layouts[@]}"; do
   probe make-big-config "$(win "$work/$layout.pristine")" "$big_kib" "$layout"
 done
@@ -84,20 +86,24 @@ for layout in "${layouts[@]}"; do
     'BEGIN { printf "%-42s %9.1f %9.1f %13.0f %6.2f\n", d, s, r, kib / 1024 * 1.048576 / (s / 1000), s / r }'
 done
 
-# Peak memory of whole runs, on the big file and on a 1 KiB file.
-for size in big small; do
+# Peak memory of whole runs, on the big files and on a 1 KiB file.
+for size in big lone-cr small; do
   mkdir -p "$work/$size"
   cp build/bin/engine_setup.exe "$work/$size/"
   probe make-sample "$(win "$work/$size")"
 done
 cp "$work/start.pristine" "$work/big/IDAPI32.cfg"
+cp "$work/lone-cr.pristine" "$work/lone-cr/IDAPI32.cfg"
 probe make-big-config "$(win "$work/small/IDAPI32.cfg")" 1
 probe run "$(win "$work/small/engine_setup.exe")" >/dev/null
 big_peak=$(probe run "$(win "$work/big/engine_setup.exe")" | field "peak working set bytes")
+cr_peak=$(probe run "$(win "$work/lone-cr/engine_setup.exe")" | field "peak working set bytes")
 small_peak=$(probe run "$(win "$work/small/engine_setup.exe")" | field "peak working set bytes")
 echo
-awk -v bp="$big_peak" -v sp="$small_peak" 'BEGIN {
-  printf "peak working set of a whole run, 1 KiB file: %6.1f MiB\n", sp / 1048576
-  printf "peak working set of a whole run, big file:   %6.1f MiB\n", bp / 1048576
-  printf "peak memory big / small:                     %6.2f\n", bp / sp
+awk -v bp="$big_peak" -v cp="$cr_peak" -v sp="$small_peak" 'BEGIN {
+  printf "peak working set of a whole run, 1 KiB file:      %6.1f MiB\n", sp / 1048576
+  printf "peak working set of a whole run, big file:        %6.1f MiB\n", bp / 1048576
+  printf "peak working set of a whole run, lone-CR file:    %6.1f MiB\n", cp / 1048576
+  printf "peak memory big / small:                          %6.2f\n", bp / sp
+  printf "peak memory lone-CR / small:                      %6.2f\n", cp / sp
 }'

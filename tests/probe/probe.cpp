@@ -5,7 +5,7 @@
 //   probe make-big-config FILE KIB [LAYOUT]      a configuration file of about KIB KiB, no line end;
 //       LAYOUT start (the entry near the start, the default), end (the entry in the last 26
 //       bytes), none (no entry), far-nul (the entry near the start, its value's NUL 200 MiB on),
-//       dense (no entry, an "N" every 200 bytes)
+//       dense (no entry, an "N" every 200 bytes), lone-cr (a character, lone CRs, the entry at the end)
 //   probe show-netdir FILE                       prints the "NET DIR" value of a configuration file
 //   probe show-registry                          prints the engine's registry values (32-bit view)
 //   probe clear-registry                         deletes the engine's registry keys
@@ -121,8 +121,8 @@ int MakeSample(const std::vector<std::string>& args) {
 }
 
 // Writes count bytes of filler: no line end anywhere, so the whole file is its first line.
-void WriteFiller(HANDLE file, std::size_t count) {
-  const std::string block(1 << 20, 'z');
+void WriteFiller(HANDLE file, std::size_t count, char filler = 'z') {
+  const std::string block(1 << 20, filler);
   DWORD done = 0;
   for (std::size_t left = count; left > 0;) {
     const DWORD chunk = static_cast<DWORD>(std::min(left, block.size()));
@@ -166,6 +166,12 @@ int MakeBigConfig(const std::vector<std::string>& args) {
     WriteFiller(file, size);
   } else if (layout == "dense") {
     WriteDenseFiller(file, size);
+  } else if (layout == "lone-cr") {
+    // One character, then CRs that are each left out of the line, then the entry: the line is a
+    // few characters long, the file as big as the others.
+    write("x");
+    WriteFiller(file, rest(1 + entry.size()), '\r');
+    write(entry);
   } else if (layout == "far-nul") {
     const std::size_t distance = std::min<std::size_t>(200u << 20, rest(entry.size()));
     write("NET DIR\0\x01\x00"s);
