@@ -29,12 +29,20 @@ std::size_t FirstEndMark(const char* bytes, std::size_t from, std::size_t to, st
   return to;
 }
 
-void NoteLeftOutCr(std::vector<LeftOutCrs>& crs, std::int64_t position) {
+void NoteLeftOutCrs(std::vector<LeftOutCrs>& crs, std::int64_t position, std::int64_t count) {
   if (!crs.empty() && crs.back().position == position) {
-    ++crs.back().count;
+    crs.back().count += count;
   } else {
-    crs.push_back({position, 1});
+    crs.push_back({position, count});
   }
+}
+
+// How many CRs stand in a row from bytes[0] on. Taken a run at a time, a file of nothing but CRs
+// is read at the speed of any other.
+std::size_t CrRun(const char* bytes, std::size_t size) {
+  std::size_t run = 0;
+  while (run < size && bytes[run] == kCr) ++run;
+  return run;
 }
 
 // How many CRs the records [begin, end) stand for.
@@ -76,8 +84,10 @@ RulesResult ApplyLineRules(char* block, std::size_t size, std::int64_t offset, s
     if (endMark < lineBreak) return {kept, true};               // 4
     if (lineBreak == size) return {kept, false};                // the line goes on in the next block
     if (block[lineBreak] == kLf) return {kept, true};           // 1, 2
-    NoteLeftOutCr(crs, position + static_cast<std::int64_t>(kept));  // 3
-    at = lineBreak + 1;
+    // 3: this CR and any right behind it; a CR before a LF is left out as well (2).
+    const std::size_t run = CrRun(block + lineBreak, size - lineBreak);
+    NoteLeftOutCrs(crs, position + static_cast<std::int64_t>(kept), static_cast<std::int64_t>(run));
+    at = lineBreak + run;
   }
 }
 
