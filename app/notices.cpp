@@ -1,9 +1,10 @@
-// ShowNotice on MessageBoxW, so that the Russian texts read right whatever the system's code page.
+// ShowNotice through the Unicode box, so that the Russian texts read right whatever the system's code page.
 #include "app/notices.h"
 
 #include <windows.h>
 
 #include "app/texts.h"
+#include "rtl/report_to_user.h"
 #include "rtl/text_codec.h"
 
 namespace app {
@@ -18,7 +19,7 @@ std::wstring SystemText(std::string_view text) {
 
 void ShowNotice(const std::wstring& text, NoticeIcon icon) {
   const UINT iconStyle = icon == NoticeIcon::Warning ? MB_ICONWARNING : MB_ICONINFORMATION;
-  ::MessageBoxW(nullptr, text.c_str(), FixedText(texts::kNoticeCaption).c_str(), MB_OK | iconStyle);
+  rtl::ReportToUser(text, FixedText(texts::kNoticeCaption), MB_OK | iconStyle);
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include "rtl/format.h"
 #include "rtl/messages.h"
 #include "rtl/module_path.h"
+#include "rtl/report_to_user.h"
 #include "rtl/text_codec.h"
 
 namespace rtl {
@@ -45,7 +46,7 @@ std::string FormatErrorReport(const Exception& error) {
 int ReportUnhandledError(const Exception& error) {
   const std::wstring text = Decode(FormatErrorReport(error), CP_ACP);
   const std::wstring caption = Decode(messages::kErrorReportCaption, CP_ACP);
-  ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  ReportToUser(text, caption, MB_OK | MB_ICONERROR | MB_TASKMODAL);
   return 1;
 }
 

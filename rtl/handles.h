@@ -59,9 +59,16 @@ struct RegKeyTraits {
   static bool Close(Handle h) noexcept { return ::RegCloseKey(h) == ERROR_SUCCESS; }
 };
 
+struct EventSourceTraits {
+  using Handle = HANDLE;
+  static Handle Invalid() noexcept { return nullptr; }
+  static bool Close(Handle h) noexcept { return ::DeregisterEventSource(h) != FALSE; }
+};
+
 using FileHandle = UniqueHandle<FileHandleTraits>;  // CreateFile results
 using FindHandle = UniqueHandle<FindHandleTraits>;
 using RegKey = UniqueHandle<RegKeyTraits>;
+using EventSource = UniqueHandle<EventSourceTraits>;  // RegisterEventSource results
 
 // Runs an action when the scope is left, by any path, unless dismissed first. Named, never a
 // temporary: a guard that is not kept would run its action at once.

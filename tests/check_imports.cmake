@@ -17,14 +17,14 @@ set(since_5.1.1 SetDllDirectoryA)
 set(since_5.1 AddVectoredExceptionHandler GetModuleHandleExA RemoveVectoredExceptionHandler)
 set(since_5.0
   # advapi32
-  RegCloseKey RegCreateKeyExA RegOpenKeyExA RegSetValueExA
+  DeregisterEventSource RegCloseKey RegCreateKeyExA RegOpenKeyExA RegSetValueExA RegisterEventSourceW ReportEventW
   # user32
-  MessageBoxW
+  GetProcessWindowStation GetUserObjectInformationW MessageBoxW
   # kernel32
   CloseHandle CreateEventA CreateFileA CreateFileW CreateSemaphoreA DeleteCriticalSection DuplicateHandle
   EnterCriticalSection ExitProcess FileTimeToDosDateTime FileTimeToLocalFileTime FileTimeToSystemTime
   FindClose FindFirstFileA FlushFileBuffers FreeLibrary GetACP GetCurrentProcess GetCurrentProcessId
-  GetCurrentThread GetCurrentThreadId GetFileAttributesA GetFileInformationByHandle GetFileSizeEx GetFileType
+  GetCurrentThread GetCurrentThreadId GetFileAttributesA GetFileInformationByHandle ProcessIdToSessionId GetFileSizeEx GetFileType
   GetHandleInformation GetLastError GetModuleFileNameW GetModuleHandleA GetProcAddress
   GetProcessAffinityMask GetStartupInfoA GetSystemDirectoryW GetSystemTimeAsFileTime GetThreadContext
   GetThreadPriority InitializeCriticalSection IsDebuggerPresent IsProcessorFeaturePresent

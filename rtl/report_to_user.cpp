@@ -1,0 +1,58 @@
+// ReportToUser: the visibility of the window station, the box, and the event that stands in for it.
+#include "rtl/report_to_user.h"
+
+#include "rtl/handles.h"
+#include "rtl/module_path.h"
+
+namespace rtl {
+namespace {
+
+// One event of the program's own: Event Viewer shows it with the note that its description
+// cannot be found, then the strings, since the program registers no event source (that would
+// write a key that is not the engine's).
+constexpr DWORD kEventId = 1;
+
+WORD EventTypeOf(UINT style) {
+  switch (style & MB_ICONMASK) {
+    case MB_ICONINFORMATION: return EVENTLOG_INFORMATION_TYPE;
+    case MB_ICONWARNING: return EVENTLOG_WARNING_TYPE;
+    default: return EVENTLOG_ERROR_TYPE;
+  }
+}
+
+// The event source is named after the program, as the file it was started from calls it.
+std::wstring EventSourceName() {
+  std::wstring name = FileNamePart(ModulePath(nullptr));
+  const auto dot = name.find_last_of(L'.');
+  if (dot != std::wstring::npos && dot > 0) name.resize(dot);
+  return name.empty() ? std::wstring(L"engine_setup") : name;
+}
+
+void WriteEvent(const std::wstring& text, const std::wstring& caption, UINT style) noexcept {
+  const EventSource source(::RegisterEventSourceW(nullptr, EventSourceName().c_str()));
+  if (!source) return;
+  const wchar_t* strings[] = {caption.c_str(), text.c_str()};
+  ::ReportEventW(source.Get(), EventTypeOf(style), 0, kEventId, nullptr, 2, 0, strings, nullptr);
+}
+
+}  // namespace
+
+bool DesktopIsVisible() noexcept {
+  // Session 0 holds the services since Vista: nothing shown there reaches a user, whatever the
+  // window station's flags say.
+  DWORD session = 0;
+  if (::ProcessIdToSessionId(::GetCurrentProcessId(), &session) && session == 0) return false;
+  USEROBJECTFLAGS flags{};
+  const HWINSTA station = ::GetProcessWindowStation();
+  if (station == nullptr || !::GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr)) {
+    return true;
+  }
+  return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+void ReportToUser(const std::wstring& text, const std::wstring& caption, UINT style) noexcept {
+  if (DesktopIsVisible() && ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), style) != 0) return;
+  WriteEvent(text, caption, style);
+}
+
+}  // namespace rtl

@@ -1,0 +1,21 @@
+// Runs a program on a window station of its own that nobody can see, as deployment tools run
+// installers as SYSTEM in session 0: whatever box it shows, nobody can answer.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace testing_support {
+
+struct UnseenRun {
+  bool finished = false;  // false when it was still running after the time-out, and was ended
+  DWORD exitCode = 0;
+};
+
+// Starts commandLine in workingDirectory with the variable name set to value in its
+// environment, and waits up to timeoutMs for it to end.
+UnseenRun RunUnseen(const std::wstring& commandLine, const std::wstring& workingDirectory, DWORD timeoutMs,
+                    const std::wstring& name, const std::wstring& value);
+
+}  // namespace testing_support
