@@ -1,0 +1,136 @@
+// ReportToUser decides between a box and an event by what the system says of the process's
+// window station and session, and by whether the box could be shown.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtl/report_to_user.h"
+#include "tests/support/import_hook.h"
+
+using testing_support::ImportHook;
+using testing_support::OriginalOf;
+
+namespace {
+
+struct World {
+  DWORD session = 1;
+  bool sessionKnown = true;
+  DWORD stationFlags = WSF_VISIBLE;
+  bool stationKnown = true;
+  int boxResult = IDOK;  // 0: the box cannot be shown
+  std::vector<std::wstring> boxes;
+  std::vector<WORD> eventTypes;
+  std::vector<std::vector<std::wstring>> eventStrings;
+  std::wstring source;
+};
+World world;
+
+BOOL WINAPI SessionOf(DWORD, DWORD* session) {
+  if (!world.sessionKnown) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  *session = world.session;
+  return TRUE;
+}
+
+BOOL WINAPI StationInformation(HANDLE, int index, PVOID info, DWORD size, LPDWORD) {
+  if (index != UOI_FLAGS) return FALSE;
+  if (!world.stationKnown) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (size < sizeof(USEROBJECTFLAGS)) return FALSE;
+  static_cast<USEROBJECTFLAGS*>(info)->dwFlags = world.stationFlags;
+  return TRUE;
+}
+
+int WINAPI Box(HWND, LPCWSTR text, LPCWSTR, UINT) {
+  world.boxes.emplace_back(text);
+  return world.boxResult;
+}
+
+HANDLE WINAPI RegisterSource(LPCWSTR, LPCWSTR source) {
+  world.source = source;
+  return reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(0xE7E4));
+}
+
+BOOL WINAPI Deregister(HANDLE) {
+  return TRUE;
+}
+
+BOOL WINAPI Report(HANDLE, WORD type, WORD, DWORD, PSID, WORD count, DWORD, LPCWSTR* strings, LPVOID) {
+  world.eventTypes.push_back(type);
+  world.eventStrings.emplace_back(strings, strings + count);
+  return TRUE;
+}
+
+class ReportToUserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world = World{};
+    hooks_.push_back(Hook("kernel32.dll", "ProcessIdToSessionId", SessionOf));
+    hooks_.push_back(Hook("user32.dll", "GetUserObjectInformationW", StationInformation));
+    hooks_.push_back(Hook("user32.dll", "MessageBoxW", Box));
+    hooks_.push_back(Hook("advapi32.dll", "RegisterEventSourceW", RegisterSource));
+    hooks_.push_back(Hook("advapi32.dll", "DeregisterEventSource", Deregister));
+    hooks_.push_back(Hook("advapi32.dll", "ReportEventW", Report));
+  }
+  void TearDown() override {
+    while (!hooks_.empty()) hooks_.pop_back();
+  }
+
+  template <class Fn>
+  static std::unique_ptr<ImportHook> Hook(const char* dll, const char* name, Fn replacement) {
+    return std::make_unique<ImportHook>(dll, name, reinterpret_cast<void*>(replacement));
+  }
+
+  std::vector<std::unique_ptr<ImportHook>> hooks_;
+};
+
+}  // namespace
+
+TEST_F(ReportToUserTest, ABoxWhereSomebodyCanSeeItAnEventWhereNobodyCan) {
+  const struct {
+    const char* name;
+    void (*arrange)();
+    bool box;
+    bool event;
+  } cases[] = {
+      {"a visible window station in a user's session", [] {}, true, false},
+      {"a window station that is not visible", [] { world.stationFlags = 0; }, false, true},
+      {"session 0, where the services run", [] { world.session = 0; }, false, true},
+      {"a box that cannot be shown (no display)", [] { world.boxResult = 0; }, true, true},
+      {"a window station whose flags cannot be read", [] { world.stationKnown = false; }, true, false},
+      {"a session that cannot be told", [] { world.sessionKnown = false; }, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    world = World{};
+    c.arrange();
+    rtl::ReportToUser(L"the text", L"the caption", MB_OK | MB_ICONWARNING);
+    EXPECT_EQ(world.boxes.size(), c.box ? 1u : 0u);
+    ASSERT_EQ(world.eventStrings.size(), c.event ? 1u : 0u);
+    if (c.event) {
+      EXPECT_EQ(world.eventStrings[0], (std::vector<std::wstring>{L"the caption", L"the text"}));
+    }
+  }
+}
+
+TEST_F(ReportToUserTest, TheEventIsOfTheIconsKindUnderTheProgramsName) {
+  world.stationFlags = 0;
+  const struct {
+    UINT style;
+    WORD type;
+  } cases[] = {{MB_OK | MB_ICONINFORMATION, EVENTLOG_INFORMATION_TYPE},
+               {MB_OK | MB_ICONWARNING, EVENTLOG_WARNING_TYPE},
+               {MB_OK | MB_ICONERROR | MB_TASKMODAL, EVENTLOG_ERROR_TYPE}};
+  for (const auto& c : cases) rtl::ReportToUser(L"text", L"caption", c.style);
+  ASSERT_EQ(world.eventTypes.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(world.eventTypes[i], cases[i].type) << i;
+  EXPECT_EQ(world.source, L"unit_tests");
+}
