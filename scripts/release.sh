@@ -64,7 +64,8 @@ rm -rf "$build"
 
 # Every file in the zip carries the commit's time, so the archive is as repeatable as the exe.
 stamp=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 946684800)
-(cd "$package" && sha256sum engine_setup.exe READ-ME.txt >SHA256SUMS)
+# CR LF, so that Notepad on older Windows shows one line a file; sha256sum -c reads it as well.
+(cd "$package" && sha256sum engine_setup.exe READ-ME.txt | sed 's/$/\r/' >SHA256SUMS)
 touch -d "@$stamp" "$package"/*
 (cd "$package" && TZ=UTC zip -X -q -D "$out/engine_setup.zip" engine_setup.exe READ-ME.txt SHA256SUMS)
 

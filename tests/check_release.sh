@@ -26,3 +26,11 @@ english=$(grep -n 'What it does' "$readme" | head -1 | cut -d: -f1)
   { echo "READ-ME.txt must hold the Russian part first, then the English one" >&2; exit 1; }
 grep -q 'certutil -hashfile engine_setup.exe SHA256' "$readme" || { echo "READ-ME.txt does not say how to check the package" >&2; exit 1; }
 echo "READ-ME.txt: UTF-8 with a byte-order mark, $lines lines in CR LF, Russian first"
+
+# SHA256SUMS in CR LF, for Notepad on older Windows, and still read by sha256sum -c.
+sums=$work/sums
+rm -rf "$sums" && mkdir -p "$sums"
+(cd "$sums" && unzip -q "$work/first/engine_setup.zip")
+[ "$(grep -c $'\r$' "$sums/SHA256SUMS")" -eq 2 ] || { echo "SHA256SUMS does not end its lines in CR LF" >&2; exit 1; }
+(cd "$sums" && sha256sum -c --quiet SHA256SUMS) || { echo "SHA256SUMS does not check" >&2; exit 1; }
+echo "SHA256SUMS: CR LF, and it checks"
