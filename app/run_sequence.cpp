@@ -18,8 +18,8 @@ constexpr char kNetDirEntry[] = "NET DIR";
 std::wstring FolderNoticeText(const ProgramFolder& folder) {
   struct Wording {
     FolderProblem problem;
-    const char* prefix;
-    const char* middle;
+    std::string_view prefix;
+    std::string_view middle;
   };
   static constexpr Wording kWordings[] = {
       {FolderProblem::NoAnsiSpelling, texts::kNoAnsiSpellingPrefix, texts::kNoAnsiSpellingMiddle},

@@ -1,55 +1,35 @@
-// Every notice the user can see, in Windows-1251 bytes with the Russian in the comment above each.
-// The run-time layer's error messages and its error report keep their own texts in rtl/messages.h.
+// Every notice the user can see, written as UTF-8 and stored as Windows-1251 bytes, which the
+// build makes from them. The run-time layer's error messages and its error report keep their
+// own texts in rtl/messages.h.
 #pragma once
+
+#include "rtl/cp1251.h"
 
 namespace app::texts {
 
 // The code page the notices below are stored in.
 inline constexpr unsigned kNoticeCodePage = 1251;
 
-// Настройка BDE
-inline constexpr char kNoticeCaption[] = "\xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE0 BDE";
-// "В папке " + folder + " отсутствуют необходимые системные файлы: " + names + "." + end
-inline constexpr char kMissingFilesPrefix[] = "\xC2 \xEF\xE0\xEF\xEA\xE5 ";
-inline constexpr char kMissingFilesMiddle[] =
-    " \xEE\xF2\xF1\xF3\xF2\xF1\xF2\xE2\xF3\xFE\xF2 \xED\xE5\xEE\xE1\xF5\xEE\xE4\xE8\xEC\xFB\xE5 "
-    "\xF1\xE8\xF1\xF2\xE5\xEC\xED\xFB\xE5 \xF4\xE0\xE9\xEB\xFB: ";
-inline constexpr char kMissingFilesSeparator[] = ", ";
-inline constexpr char kMissingFilesStop[] = ".";
-// " Настройка не может быть выполнена.", the end of every notice that stops the run
-inline constexpr char kSetupCannotRun[] =
-    " \xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE0 \xED\xE5 \xEC\xEE\xE6\xE5\xF2 \xE1\xFB\xF2\xFC "
-    "\xE2\xFB\xEF\xEE\xEB\xED\xE5\xED\xE0.";
-// "Имя папки " + folder + " содержит символы, которые не поддерживаются кодовой страницей
-// системы. Переместите файлы в папку с другим именем." + end
-inline constexpr char kNoAnsiSpellingPrefix[] = "\xC8\xEC\xFF \xEF\xE0\xEF\xEA\xE8 ";
-inline constexpr char kNoAnsiSpellingMiddle[] =
-    " \xF1\xEE\xE4\xE5\xF0\xE6\xE8\xF2 \xF1\xE8\xEC\xE2\xEE\xEB\xFB, \xEA\xEE\xF2\xEE\xF0\xFB\xE5 \xED\xE5 "
-    "\xEF\xEE\xE4\xE4\xE5\xF0\xE6\xE8\xE2\xE0\xFE\xF2\xF1\xFF \xEA\xEE\xE4\xEE\xE2\xEE\xE9 "
-    "\xF1\xF2\xF0\xE0\xED\xE8\xF6\xE5\xE9 \xF1\xE8\xF1\xF2\xE5\xEC\xFB. \xCF\xE5\xF0\xE5\xEC\xE5\xF1\xF2\xE8"
-    "\xF2\xE5 \xF4\xE0\xE9\xEB\xFB \xE2 \xEF\xE0\xEF\xEA\xF3 \xF1 \xE4\xF0\xF3\xE3\xE8\xEC \xE8\xEC\xE5\xED"
-    "\xE5\xEC.";
-// "Путь к папке " + folder + " слишком длинный. Переместите файлы в папку с более коротким путём." + end
-inline constexpr char kPathTooLongPrefix[] = "\xCF\xF3\xF2\xFC \xEA \xEF\xE0\xEF\xEA\xE5 ";
-inline constexpr char kPathTooLongMiddle[] =
-    " \xF1\xEB\xE8\xF8\xEA\xEE\xEC \xE4\xEB\xE8\xED\xED\xFB\xE9. \xCF\xE5\xF0\xE5\xEC\xE5\xF1\xF2\xE8\xF2"
-    "\xE5 \xF4\xE0\xE9\xEB\xFB \xE2 \xEF\xE0\xEF\xEA\xF3 \xF1 \xE1\xEE\xEB\xE5\xE5 \xEA\xEE\xF0\xEE\xF2"
-    "\xEA\xE8\xEC \xEF\xF3\xF2\xB8\xEC.";
-// "Путь к папке " + folder + " не является полным. Запустите программу по полному пути к её папке." + end
-inline constexpr char kNotFullPathPrefix[] = "\xCF\xF3\xF2\xFC \xEA \xEF\xE0\xEF\xEA\xE5 ";
-inline constexpr char kNotFullPathMiddle[] =
-    " \xED\xE5 \xFF\xE2\xEB\xFF\xE5\xF2\xF1\xFF \xEF\xEE\xEB\xED\xFB\xEC. \xC7\xE0\xEF\xF3\xF1\xF2\xE8"
-    "\xF2\xE5 \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xF3 \xEF\xEE \xEF\xEE\xEB\xED\xEE\xEC\xF3 \xEF\xF3\xF2"
-    "\xE8 \xEA \xE5\xB8 \xEF\xE0\xEF\xEA\xE5.";
-// Невозможно записать изменения в системный реестр. Настройка не может быть выполнена.
-inline constexpr char kRegistryFailed[] =
-    "\xCD\xE5\xE2\xEE\xE7\xEC\xEE\xE6\xED\xEE \xE7\xE0\xEF\xE8\xF1\xE0\xF2\xFC \xE8\xE7\xEC\xE5\xED"
-    "\xE5\xED\xE8\xFF \xE2 \xF1\xE8\xF1\xF2\xE5\xEC\xED\xFB\xE9 \xF0\xE5\xE5\xF1\xF2\xF0. \xCD\xE0\xF1"
-    "\xF2\xF0\xEE\xE9\xEA\xE0 \xED\xE5 \xEC\xEE\xE6\xE5\xF2 \xE1\xFB\xF2\xFC \xE2\xFB\xEF\xEE\xEB\xED"
-    "\xE5\xED\xE0.";
-// Настройка движка баз данных выполнена.
-inline constexpr char kSetupDone[] =
-    "\xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE0 \xE4\xE2\xE8\xE6\xEA\xE0 \xE1\xE0\xE7 \xE4\xE0\xED\xED\xFB"
-    "\xF5 \xE2\xFB\xEF\xEE\xEB\xED\xE5\xED\xE0.";
+inline constexpr rtl::Windows1251 kNoticeCaption = u8"Настройка BDE";
+// prefix + folder + middle + names, each after the first behind the separator + stop + kSetupCannotRun
+inline constexpr rtl::Windows1251 kMissingFilesPrefix = u8"В папке ";
+inline constexpr rtl::Windows1251 kMissingFilesMiddle = u8" отсутствуют необходимые системные файлы: ";
+inline constexpr rtl::Windows1251 kMissingFilesSeparator = u8", ";
+inline constexpr rtl::Windows1251 kMissingFilesStop = u8".";
+// The end of every notice that stops the run.
+inline constexpr rtl::Windows1251 kSetupCannotRun = u8" Настройка не может быть выполнена.";
+// The notices for a folder that cannot serve: prefix + folder + middle + kSetupCannotRun.
+inline constexpr rtl::Windows1251 kNoAnsiSpellingPrefix = u8"Путь к папке ";
+inline constexpr rtl::Windows1251 kNoAnsiSpellingMiddle =
+    u8" содержит символы, которые не поддерживаются кодовой страницей системы. Переместите файлы в папку с "
+    u8"другим именем.";
+inline constexpr rtl::Windows1251 kPathTooLongPrefix = u8"Путь к папке ";
+inline constexpr rtl::Windows1251 kPathTooLongMiddle =
+    u8" слишком длинный. Переместите файлы в папку с более коротким путём.";
+inline constexpr rtl::Windows1251 kNotFullPathPrefix = u8"Путь к папке ";
+inline constexpr rtl::Windows1251 kNotFullPathMiddle = u8" не является полным. Запустите программу по её полному пути.";
+inline constexpr rtl::Windows1251 kRegistryFailed =
+    u8"Невозможно записать изменения в системный реестр. Настройка не может быть выполнена.";
+inline constexpr rtl::Windows1251 kSetupDone = u8"Настройка движка баз данных выполнена.";
 
 }  // namespace app::texts

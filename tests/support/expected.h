@@ -20,13 +20,13 @@ inline std::string MissingFilesText(const std::string& folder, const std::vector
 
 // The notices for a folder (UTF-8, as the file system spells it) the engine cannot use.
 inline std::string NoAnsiSpellingText(const std::string& folder) {
-  return "Имя папки " + folder +
+  return "Путь к папке " + folder +
          " содержит символы, которые не поддерживаются кодовой страницей системы. Переместите файлы в папку с "
          "другим именем. Настройка не может быть выполнена.";
 }
 inline std::string NotFullPathText(const std::string& folder) {
   return "Путь к папке " + folder +
-         " не является полным. Запустите программу по полному пути к её папке. Настройка не может быть выполнена.";
+         " не является полным. Запустите программу по её полному пути. Настройка не может быть выполнена.";
 }
 inline std::string PathTooLongText(const std::string& folder) {
   return "Путь к папке " + folder +
