@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,30 @@ TEST(ErrorReport, RaiseAddressLiesInTheRaisingCodeOfThisModule) {
   const auto* address = static_cast<const BYTE*>(error.RaiseAddress());
   EXPECT_GT(address, base + nt->OptionalHeader.BaseOfCode);
   EXPECT_LT(address, base + nt->OptionalHeader.SizeOfImage);
+}
+
+// The report's offset must point at the code that raised the error, not into Raise: the address
+// recorded is the one right behind the call of Raise, in the function that made it.
+__attribute__((noinline)) void RaiseAReadError() {
+  rtl::Raise<rtl::EReadError>();
+}
+
+TEST(ErrorReport, RaiseAddressIsRightBehindTheCallOfRaise) {
+  const BYTE* address = nullptr;
+  try {
+    RaiseAReadError();
+  } catch (const rtl::EReadError& error) {
+    address = static_cast<const BYTE*>(error.RaiseAddress());
+  }
+  ASSERT_NE(address, nullptr);
+  const auto* caller = reinterpret_cast<const BYTE*>(&RaiseAReadError);
+  EXPECT_GT(address, caller);
+  EXPECT_LT(address, caller + 64) << "the address lies outside the function that raised";
+  // A direct call: E8 and the distance to its target, which must be Raise itself.
+  ASSERT_EQ(address[-5], 0xE8) << "no call right before the address";
+  std::int32_t distance = 0;
+  std::memcpy(&distance, address - 4, sizeof distance);
+  EXPECT_EQ(address + distance, reinterpret_cast<const BYTE*>(&rtl::Raise<rtl::EReadError>));
 }
 
 TEST(ErrorReport, AddsAFullStopOnlyWhereTheMessageLacksOne) {
