@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "tests/support/import_hook.h"
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/time_limit.h"
 
 using engine_config::PatchCfgValue;
 
@@ -30,8 +32,8 @@ struct FaultPlan {
 FaultPlan plan;
 
 struct Hooks {
-  std::unique_ptr<ImportHook> createFile, readFile, writeFile, seek, size, flush, close, setInformation, getInformation,
-      find;
+  std::unique_ptr<ImportHook> createFile, createFileW, readFile, writeFile, seek, size, flush, close, setInformation,
+      getInformation, getInformationEx, finalPath, openById, find;
 };
 Hooks hooks;
 
@@ -48,6 +50,13 @@ HANDLE WINAPI FailingCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECUR
   if (FailNow("CreateFileA", ERROR_ACCESS_DENIED)) return INVALID_HANDLE_VALUE;
   return OriginalOf<decltype(&::CreateFileA)>(*hooks.createFile)(name, access, share, security, disposition, flags,
                                                                  templateFile);
+}
+
+HANDLE WINAPI FailingCreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                 DWORD disposition, DWORD flags, HANDLE templateFile) {
+  if (FailNow("CreateFileW", ERROR_ACCESS_DENIED)) return INVALID_HANDLE_VALUE;
+  return OriginalOf<decltype(&::CreateFileW)>(*hooks.createFileW)(name, access, share, security, disposition, flags,
+                                                                  templateFile);
 }
 
 BOOL WINAPI FailingReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPED overlapped) {
@@ -95,6 +104,22 @@ BOOL WINAPI FailingGetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFO
   return OriginalOf<decltype(&::GetFileInformationByHandle)>(*hooks.getInformation)(file, info);
 }
 
+BOOL WINAPI FailingGetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size) {
+  if (FailNow("GetFileInformationByHandleEx", ERROR_INVALID_PARAMETER)) return FALSE;
+  return OriginalOf<decltype(&::GetFileInformationByHandleEx)>(*hooks.getInformationEx)(file, kind, info, size);
+}
+
+DWORD WINAPI FailingGetFinalPathNameByHandleW(HANDLE file, LPWSTR path, DWORD size, DWORD flags) {
+  if (FailNow("GetFinalPathNameByHandleW", ERROR_INVALID_FUNCTION)) return 0;
+  return OriginalOf<decltype(&::GetFinalPathNameByHandleW)>(*hooks.finalPath)(file, path, size, flags);
+}
+
+HANDLE WINAPI FailingOpenFileById(HANDLE hint, LPFILE_ID_DESCRIPTOR id, DWORD access, DWORD share,
+                                  LPSECURITY_ATTRIBUTES security, DWORD flags) {
+  if (FailNow("OpenFileById", ERROR_FILE_NOT_FOUND)) return INVALID_HANDLE_VALUE;
+  return OriginalOf<decltype(&::OpenFileById)>(*hooks.openById)(hint, id, access, share, security, flags);
+}
+
 HANDLE WINAPI FailingFindFirstFileA(LPCSTR name, LPWIN32_FIND_DATAA data) {
   if (FailNow("FindFirstFileA", ERROR_ACCESS_DENIED)) return INVALID_HANDLE_VALUE;
   return OriginalOf<decltype(&::FindFirstFileA)>(*hooks.find)(name, data);
@@ -107,8 +132,11 @@ std::unique_ptr<ImportHook> Hook(const char* name, Fn replacement) {
 
 class CfgPatchFaults : public ::testing::Test {
  protected:
+  // Every patch waits a second at the most; a test of a few patches that passes this retried forever.
+  const testing_support::TimeLimit limit_{30000, ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   void SetUp() override {
     hooks.createFile = Hook("CreateFileA", FailingCreateFileA);
+    hooks.createFileW = Hook("CreateFileW", FailingCreateFileW);
     hooks.readFile = Hook("ReadFile", FailingReadFile);
     hooks.writeFile = Hook("WriteFile", FailingWriteFile);
     hooks.seek = Hook("SetFilePointerEx", FailingSetFilePointerEx);
@@ -117,6 +145,9 @@ class CfgPatchFaults : public ::testing::Test {
     hooks.close = Hook("CloseHandle", FailingCloseHandle);
     hooks.setInformation = Hook("SetFileInformationByHandle", FailingSetFileInformationByHandle);
     hooks.getInformation = Hook("GetFileInformationByHandle", FailingGetFileInformationByHandle);
+    hooks.getInformationEx = Hook("GetFileInformationByHandleEx", FailingGetFileInformationByHandleEx);
+    hooks.finalPath = Hook("GetFinalPathNameByHandleW", FailingGetFinalPathNameByHandleW);
+    hooks.openById = Hook("OpenFileById", FailingOpenFileById);
     hooks.find = Hook("FindFirstFileA", FailingFindFirstFileA);
   }
   void TearDown() override { hooks = Hooks{}; }
@@ -177,4 +208,15 @@ TEST_F(CfgPatchFaults, APassingLockOnTheReplacementIsWaitedOut) {
   dir_.Write("IDAPI32.cfg", testing_support::MakeConfig("C:\\OLD\\"));
   EXPECT_EQ(PatchFailingAt(moveCall), "");
   EXPECT_EQ(dir_.Read("IDAPI32.cfg"), testing_support::MakeConfig(kNewValue));
+}
+
+// A rename carries no data to the disk: the copy's data must be forced out before the copy takes
+// the file's place, or a crash could leave the name on an empty file.
+TEST_F(CfgPatchFaults, TheCopyIsForcedToTheDiskBeforeItTakesTheFilesPlace) {
+  dir_.Write("IDAPI32.cfg", testing_support::MakeConfig("C:\\OLD\\"));
+  ASSERT_EQ(PatchFailingAt(0), "");
+  const auto rename = std::find(plan.seen.begin(), plan.seen.end(), "rename");
+  ASSERT_NE(rename, plan.seen.end());
+  EXPECT_NE(std::find(plan.seen.begin(), rename, "FlushFileBuffers"), rename)
+      << "no flush before the rename: " << testing::PrintToString(plan.seen);
 }

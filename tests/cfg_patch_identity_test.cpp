@@ -15,6 +15,7 @@
 #include "tests/support/links.h"
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/time_limit.h"
 #include "tests/support/text.h"
 #include "tests/support/windows_rules.h"
 
@@ -101,6 +102,8 @@ std::string Patched(const std::string& before) {
 
 class CfgPatchIdentity : public ::testing::Test {
  protected:
+  // Every patch waits a second at the most; a test of a few patches that passes this retried forever.
+  const testing_support::TimeLimit limit_{30000, ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   ScratchDir dir_;
   ScratchDir outside_;
   const std::string CfgFileName = dir_.PathOf("IDAPI32.cfg");

@@ -17,6 +17,7 @@
 #include "tests/support/links.h"
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/time_limit.h"
 #include "tests/support/text.h"
 #include "tests/support/windows_rules.h"
 
@@ -77,6 +78,8 @@ BOOL WINAPI CloseThenMove(HANDLE handle) {
 
 class CfgPatchRaces : public ::testing::Test {
  protected:
+  // Every patch waits a second at the most; a test of a few patches that passes this retried forever.
+  const testing_support::TimeLimit limit_{30000, ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   void SetUp() override {
     hook_ = std::make_unique<ImportHook>("kernel32.dll", "CloseHandle", reinterpret_cast<void*>(CloseThenMove));
     closeHook = hook_.get();

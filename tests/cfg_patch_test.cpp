@@ -11,6 +11,7 @@
 #include "tests/support/file_holder.h"
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/time_limit.h"
 
 using engine_config::PatchCfgValue;
 
@@ -26,6 +27,8 @@ constexpr char kNewValue[] = "C:\\Engine\\";
 
 class CfgPatch : public ::testing::Test {
  protected:
+  // Every patch waits a second at the most; a test of a few patches that passes this retried forever.
+  const testing_support::TimeLimit limit_{30000, ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   void WriteConfig(const std::string& bytes) { dir_.Write("IDAPI32.cfg", bytes); }
   std::string Config() const { return dir_.Read("IDAPI32.cfg"); }
   bool TempLeft() const { return dir_.Exists("IDAPI32.cfg.new"); }

@@ -1,0 +1,30 @@
+// TimeLimit: a thread that waits for the end of the test, or ends the program.
+#include "tests/support/time_limit.h"
+
+#include <cstdio>
+
+namespace testing_support {
+
+TimeLimit::TimeLimit(DWORD milliseconds, std::string what)
+    : milliseconds_(milliseconds),
+      what_(std::move(what)),
+      done_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      thread_(::CreateThread(nullptr, 0, Watch, this, 0, nullptr)) {}
+
+TimeLimit::~TimeLimit() {
+  ::SetEvent(done_);
+  ::WaitForSingleObject(thread_, INFINITE);
+  ::CloseHandle(thread_);
+  ::CloseHandle(done_);
+}
+
+DWORD WINAPI TimeLimit::Watch(void* self) {
+  const auto* limit = static_cast<TimeLimit*>(self);
+  if (::WaitForSingleObject(limit->done_, limit->milliseconds_) == WAIT_OBJECT_0) return 0;
+  std::fprintf(stderr, "\nFAILED: %s did not end within %lu ms\n", limit->what_.c_str(), limit->milliseconds_);
+  std::fflush(stderr);
+  ::TerminateProcess(::GetCurrentProcess(), 3);
+  return 1;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,28 @@
+// A bound on how long a test may take, which fails it with a message of its own: a patch that
+// retried forever would otherwise hang outside CTest, and show only as CTest's time-out in it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace testing_support {
+
+class TimeLimit {
+ public:
+  // Ends the test program with a message naming what did not end, unless destroyed first.
+  TimeLimit(DWORD milliseconds, std::string what);
+  ~TimeLimit();
+  TimeLimit(const TimeLimit&) = delete;
+  TimeLimit& operator=(const TimeLimit&) = delete;
+
+ private:
+  static DWORD WINAPI Watch(void* self);
+
+  DWORD milliseconds_;
+  std::string what_;
+  HANDLE done_;
+  HANDLE thread_;
+};
+
+}  // namespace testing_support
