@@ -6,17 +6,38 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/expected.h"
 #include "tests/support/registry_helpers.h"
 
 namespace testing_support {
 
+// A value that a key held before the run, which the run must leave there.
+struct OtherValue {
+  std::string key;
+  std::string name;
+};
+
 // Every value for which written(value) holds is there as REG_SZ with its data for the program
-// folder folder (and its one NUL); every other value is absent.
+// folder folder (and its one NUL); every other value of the table is absent; and the four keys
+// hold nothing else but the values in others.
 template <class Written>
-void ExpectValuesWritten(Written written, const std::string& folder) {
+void ExpectValuesWritten(Written written, const std::string& folder, const std::vector<OtherValue>& others = {}) {
+  std::map<std::string, std::set<std::string>> expectedNames;
+  for (const ExpectedValue& value : kExpectedValues) {
+    expectedNames[value.key];
+    if (written(value)) expectedNames[value.key].insert(value.name);
+  }
+  for (const OtherValue& other : others) expectedNames[other.key].insert(other.name);
+  for (const auto& [key, names] : expectedNames) {
+    const std::vector<std::string> found = RegistryValueNames(key);
+    EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), names) << "the values of " << key;
+    EXPECT_EQ(found.size(), names.size()) << "the values of " << key;
+  }
   for (const ExpectedValue& value : kExpectedValues) {
     SCOPED_TRACE(value.key + " : " + value.name);
     const auto stored = ReadRegistryValue(value.key, value.name);
@@ -30,8 +51,8 @@ void ExpectValuesWritten(Written written, const std::string& folder) {
   }
 }
 
-inline void ExpectAllValuesWritten(const std::string& folder) {
-  ExpectValuesWritten([](const ExpectedValue&) { return true; }, folder);
+inline void ExpectAllValuesWritten(const std::string& folder, const std::vector<OtherValue>& others = {}) {
+  ExpectValuesWritten([](const ExpectedValue&) { return true; }, folder, others);
 }
 
 }  // namespace testing_support

@@ -23,6 +23,20 @@ std::optional<RegistryData> ReadRegistryValue(const std::string& key, const std:
   return data;
 }
 
+std::vector<std::string> RegistryValueNames(const std::string& key, REGSAM view) {
+  HKEY raw = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | view, &raw) != ERROR_SUCCESS) return {};
+  const rtl::RegKey opened(raw);
+  std::vector<std::string> names;
+  for (DWORD index = 0;; ++index) {
+    char name[16384];
+    DWORD length = sizeof name;
+    if (::RegEnumValueA(raw, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    names.emplace_back(name, length);
+  }
+  return names;
+}
+
 bool RegistryKeyExists(const std::string& key, REGSAM view) {
   HKEY raw = nullptr;
   if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | view, &raw) != ERROR_SUCCESS) return false;

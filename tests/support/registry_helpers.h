@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -19,6 +20,8 @@ struct RegistryData {
 // view: KEY_WOW64_32KEY or KEY_WOW64_64KEY.
 std::optional<RegistryData> ReadRegistryValue(const std::string& key, const std::string& name,
                                               REGSAM view = KEY_WOW64_32KEY);
+// The names of all values of key, as enumerated; none when the key does not exist.
+std::vector<std::string> RegistryValueNames(const std::string& key, REGSAM view = KEY_WOW64_32KEY);
 bool RegistryKeyExists(const std::string& key, REGSAM view = KEY_WOW64_32KEY);
 // Deletes key and everything below it under HKEY_LOCAL_MACHINE.
 void DeleteRegistryTree(const std::string& key, REGSAM view = KEY_WOW64_32KEY);
