@@ -20,6 +20,10 @@
 # - A prefix made with WINEARCH=win32 is a 32-bit Windows: no WOW64, one registry view.
 # - The ANSI code page follows the host locale that each Windows program is started with
 #   (LANG=ja_JP.UTF-8 gives 932), provided the host has that locale generated; else it is 1252.
+#   The language of the user interface follows the same locale, not LC_MESSAGES or LANGUAGE:
+#   under ru_RU.UTF-8 a box's OK button reads "ОК" in Cyrillic. A session left to the host's
+#   LANG would test whatever the host is set to, so every session names its locale (C.UTF-8 for
+#   an English Windows with code page 1252).
 # - Run as root, a rename replaces a read-only file; Windows refuses it with access denied.
 #   The tests that need Windows' rule make this process's renames keep it
 #   (tests/support/windows_rules.cpp).

@@ -3,14 +3,18 @@
 set -euo pipefail
 packages=(cmake make mingw-w64 googletest wine wine32 wine64 xvfb locales "$@")
 
-# The tests also run under the double-byte code page 932, which Wine takes from this host locale.
+# The tests also run on a Russian Windows (code page 1251) and under the double-byte code page
+# 932, which Wine takes from these host locales.
 ensure_locale() {
-  locale -a 2>/dev/null | grep -qix 'ja_JP.utf8' && return 0
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "install-deps: the locale ja_JP.UTF-8 is missing; run as root to generate it" >&2
-    exit 1
-  fi
-  localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+  local name
+  for name in ru_RU ja_JP; do
+    locale -a 2>/dev/null | grep -qix "$name.utf8" && continue
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "install-deps: the locale $name.UTF-8 is missing; run as root to generate it" >&2
+      exit 1
+    fi
+    localedef -i "$name" -f UTF-8 "$name.UTF-8"
+  done
 }
 
 missing=()

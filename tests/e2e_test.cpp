@@ -146,7 +146,7 @@ TEST_F(ProgramRun, ErrorsEndTheRunThroughTheErrorReport) {
     ASSERT_EQ(result.boxes.size(), 1u);
     EXPECT_EQ(result.boxes[0].caption, "Application Error");
     EXPECT_EQ(result.boxes[0].icon, BoxIcon::Error);
-    EXPECT_EQ(result.boxes[0].buttons, std::vector<std::string>{"OK"});
+    EXPECT_EQ(result.boxes[0].buttons, OkButton());
     const std::regex report("Exception " + std::string(c.errorClass) +
                             " in module engine_setup\\.exe at [0-9A-F]{8}\\.\n" + c.message);
     EXPECT_TRUE(std::regex_match(result.boxes[0].text, report)) << result.boxes[0].text;

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/entry.h"
-
 #include "rtl/error_report.h"
 #include "rtl/errors.h"
 #include "tests/support/box_answerer.h"
+#include "tests/support/expected.h"
 
 using app::RaiseOutOfMemoryOnFailedAllocation;
 
@@ -106,7 +106,7 @@ TEST(ErrorReport, IsShownInAnErrorBoxAndGivesExitStatusOne) {
   EXPECT_EQ(boxes[0].caption, "Application Error");
   EXPECT_EQ(boxes[0].text, rtl::FormatErrorReport(error));
   EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
-  EXPECT_EQ(boxes[0].buttons, std::vector<std::string>{"OK"});
+  EXPECT_EQ(boxes[0].buttons, OkButton());
 }
 
 TEST(ErrorReport, AFailedAllocationIsReportedAsOutOfMemory) {

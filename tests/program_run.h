@@ -61,7 +61,7 @@ class ProgramRun : public ::testing::Test {
     EXPECT_EQ(result.boxes[0].caption, kCaption);
     EXPECT_EQ(result.boxes[0].text, text);
     EXPECT_EQ(result.boxes[0].icon, icon);
-    EXPECT_EQ(result.boxes[0].buttons, std::vector<std::string>{"OK"});
+    EXPECT_EQ(result.boxes[0].buttons, OkButton());
   }
 
   // Success for the program in folder (ANSI, with its trailing backslash; the scratch folder

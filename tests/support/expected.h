@@ -1,12 +1,20 @@
 // What the program must show and write, stated apart from the program's own tables (UTF-8).
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
 namespace testing_support {
 
 inline constexpr char kCaption[] = "Настройка BDE";
+
+// The label of a box's OK button, in the language of the system's user interface: Wine labels it
+// in Cyrillic, "ОК", on a Russian Windows.
+inline std::vector<std::string> OkButton() {
+  return {PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_RUSSIAN ? "ОК" : "OK"};
+}
 inline constexpr char kSuccessText[] = "Настройка движка баз данных выполнена.";
 inline constexpr char kRegistryFailedText[] =
     "Невозможно записать изменения в системный реестр. Настройка не может быть выполнена.";
