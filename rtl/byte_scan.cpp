@@ -147,7 +147,8 @@ __attribute__((target("avx2"))) std::size_t FindEitherAvx2(const char* data, std
 __attribute__((target("avx2"))) std::size_t FindByteAvx2(const char* data, std::size_t size, char value) noexcept {
   const __m256i a = _mm256_set1_epi8(value);
   std::size_t i = 0;
-  while (i + 64 <= size && !AnyIn64(_mm256_cmpeq_epi8(Load32(data + i), a), _mm256_cmpeq_epi8(Load32(data + i + 32), a))) {
+  while (i + 64 <= size &&
+         !AnyIn64(_mm256_cmpeq_epi8(Load32(data + i), a), _mm256_cmpeq_epi8(Load32(data + i + 32), a))) {
     i += 64;
   }
   for (; i + 32 <= size; i += 32) {

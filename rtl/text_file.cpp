@@ -81,9 +81,9 @@ RulesResult ApplyLineRules(char* block, std::size_t size, std::int64_t offset, s
     const std::size_t characters = std::min(lineBreak, endMark) - at;
     if (kept != at) std::memmove(block + kept, block + at, characters);
     kept += characters;
-    if (endMark < lineBreak) return {kept, true};               // 4
-    if (lineBreak == size) return {kept, false};                // the line goes on in the next block
-    if (block[lineBreak] == kLf) return {kept, true};           // 1, 2
+    if (endMark < lineBreak) return {kept, true};      // 4
+    if (lineBreak == size) return {kept, false};       // the line goes on in the next block
+    if (block[lineBreak] == kLf) return {kept, true};  // 1, 2
     // 3: this CR and any right behind it; a CR before a LF is left out as well (2).
     const std::size_t run = CrRun(block + lineBreak, size - lineBreak);
     NoteLeftOutCrs(crs, position + static_cast<std::int64_t>(kept), static_cast<std::int64_t>(run));

@@ -56,12 +56,12 @@ class FirstLineReader {
 
   FileHandle owned_;
   HANDLE file_;
-  std::vector<char> buffer_;       // the line's characters from line position first_ on, then room
-  std::size_t end_ = 0;            // how many of buffer_ hold characters
-  std::int64_t first_ = 1;         // the line position of buffer_[0]
-  std::int64_t nextOffset_ = 0;    // the file offset of the next block
-  std::vector<LeftOutCrs> crs_;    // the CRs left out behind first_, by the line position after them
-  std::int64_t crsBefore_ = 0;     // the CRs left out before first_
+  std::vector<char> buffer_;     // the line's characters from line position first_ on, then room
+  std::size_t end_ = 0;          // how many of buffer_ hold characters
+  std::int64_t first_ = 1;       // the line position of buffer_[0]
+  std::int64_t nextOffset_ = 0;  // the file offset of the next block
+  std::vector<LeftOutCrs> crs_;  // the CRs left out behind first_, by the line position after them
+  std::int64_t crsBefore_ = 0;   // the CRs left out before first_
   bool lineEnded_ = false;
 };
 

@@ -1,4 +1,5 @@
 # Shared by the scripts that drive the program under Wine; source it from the project root.
+# shellcheck shell=bash
 # build_tree: installs what is missing and brings build/ up to date.
 # start_session DIR: a Wine session of its own in DIR, stopped when the script exits.
 # probe ARGS...: the test helper (tests/probe/probe.cpp) in that session.

@@ -15,8 +15,8 @@
 #include "tests/support/links.h"
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/time_limit.h"
 #include "tests/support/text.h"
+#include "tests/support/time_limit.h"
 #include "tests/support/windows_rules.h"
 
 using engine_config::PatchCfgValue;
@@ -168,7 +168,8 @@ TEST_F(CfgPatchIdentity, TheNewFileKeepsTheOldOnesAttributesButReadOnly) {
     DWORD before;
     DWORD after;
   } cases[] = {
-      {"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+      {"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
       {"read-only, hidden and system", kShown, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
       {"read-only", FILE_ATTRIBUTE_READONLY, 0},
       {"none", FILE_ATTRIBUTE_NORMAL, 0},

@@ -17,8 +17,8 @@
 #include "tests/support/links.h"
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/time_limit.h"
 #include "tests/support/text.h"
+#include "tests/support/time_limit.h"
 #include "tests/support/windows_rules.h"
 
 using engine_config::PatchCfgValue;

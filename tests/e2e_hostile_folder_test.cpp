@@ -287,8 +287,8 @@ TEST_F(ProgramRun, TheSuccessBoxNeverShowsOverAFileThatIsNotTheCopy) {
     const char* name;
     std::string swap;  // a host command that puts something at planted
   } cases[] = {
-      {"a link to a file outside", "ln -sf '" + WineUnixPath(FromAnsi(outside.PathOf("secret.cfg"))) + "' '" +
-                                       planted + "'"},
+      {"a link to a file outside",
+       "ln -sf '" + WineUnixPath(FromAnsi(outside.PathOf("secret.cfg"))) + "' '" + planted + "'"},
       {"bytes of its own", "printf planted > '" + planted + "'"},
   };
   int boxesOverTheCopy = 0;
@@ -297,9 +297,9 @@ TEST_F(ProgramRun, TheSuccessBoxNeverShowsOverAFileThatIsNotTheCopy) {
     ::DeleteFileW((folder + L"stop").c_str());
     // Bounded by itself too, should the test end before it says stop.
     ASSERT_TRUE(StartHostCommand("touch '" + swaps + "'; while [ ! -e '" + stop +
-                                 "' ] && [ $SECONDS -lt 60 ]; do if [ -e '" + armed + "' ] && [ -f '" + copy + "' ] && [ ! -L '" + copy + "' ]; then " + c.swap +
-                                 "; mv -f '" + planted + "' '" + copy + "' && echo >> '" + swaps +
-                                 "'; fi; done"));
+                                 "' ] && [ $SECONDS -lt 60 ]; do if [ -e '" + armed + "' ] && [ -f '" + copy +
+                                 "' ] && [ ! -L '" + copy + "' ]; then " + c.swap + "; mv -f '" + planted + "' '" +
+                                 copy + "' && echo >> '" + swaps + "'; fi; done"));
     for (int i = 0; i < 100 && !PathExists(ToAnsi(folder + L"swaps")); ++i) ::Sleep(50);
     for (int run = 0; run < 5; ++run) {
       // Never written through a link that a run left in the name's place.

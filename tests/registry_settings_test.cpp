@@ -160,8 +160,8 @@ struct RecordWrites {
   explicit RecordWrites(std::string deleteKeyBefore = "") {
     valuesWritten.clear();
     deleteBefore = std::move(deleteKeyBefore);
-    setValueHook =
-        std::make_unique<ImportHook>("advapi32.dll", "RegSetValueExA", reinterpret_cast<void*>(RecordingRegSetValueExA));
+    setValueHook = std::make_unique<ImportHook>("advapi32.dll", "RegSetValueExA",
+                                                reinterpret_cast<void*>(RecordingRegSetValueExA));
   }
   ~RecordWrites() { setValueHook.reset(); }
 };

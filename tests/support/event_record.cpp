@@ -40,7 +40,9 @@ std::vector<RecordedEvent> ReadEvents(const std::wstring& file) {
   for (const std::string& record : Split(ReadFileBytes(file), kRecord)) {
     const std::vector<std::string> fields = Split(record, kField);
     if (fields.size() < 3) continue;
-    RecordedEvent event{fields[0], static_cast<WORD>(std::stoul(fields[1])), static_cast<DWORD>(std::stoul(fields[2])),
+    RecordedEvent event{fields[0],
+                        static_cast<WORD>(std::stoul(fields[1])),
+                        static_cast<DWORD>(std::stoul(fields[2])),
                         {fields.begin() + 3, fields.end()}};
     events.push_back(event);
   }

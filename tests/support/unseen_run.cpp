@@ -44,7 +44,8 @@ UnseenRun RunUnseen(const std::wstring& commandLine, const std::wstring& working
   // A desktop is made on the window station of the process that makes it.
   const HWINSTA own = ::GetProcessWindowStation();
   ::SetProcessWindowStation(station.Get());
-  const rtl::UniqueHandle<DesktopTraits> desktop(::CreateDesktopW(L"Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr));
+  const rtl::UniqueHandle<DesktopTraits> desktop(
+      ::CreateDesktopW(L"Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr));
   ::SetProcessWindowStation(own);
   if (!desktop) return run;
 

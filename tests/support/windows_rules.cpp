@@ -46,8 +46,8 @@ std::vector<std::wstring> namesById;
 
 HANDLE WINAPI CreateFileAsWindows(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                   DWORD disposition, DWORD flags, HANDLE templateFile) {
-  const HANDLE file = OriginalOf<decltype(&::CreateFileA)>(*createFileHook)(name, access, share, security,
-                                                                          disposition, flags, templateFile);
+  const HANDLE file = OriginalOf<decltype(&::CreateFileA)>(*createFileHook)(name, access, share, security, disposition,
+                                                                            flags, templateFile);
   linkHandles.erase(file);
   if (file != INVALID_HANDLE_VALUE && (flags & FILE_FLAG_OPEN_REPARSE_POINT) && IsSymbolicLinkMade(FromAnsi(name))) {
     linkHandles.insert(file);
@@ -62,8 +62,7 @@ BOOL WINAPI InformationAsWindows(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info)
 }
 
 BOOL WINAPI InformationExAsWindows(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size) {
-  const BOOL done =
-      OriginalOf<decltype(&::GetFileInformationByHandleEx)>(*informationExHook)(file, kind, info, size);
+  const BOOL done = OriginalOf<decltype(&::GetFileInformationByHandleEx)>(*informationExHook)(file, kind, info, size);
   if (done && kind == FileAttributeTagInfo && linkHandles.count(file)) {
     auto* tag = static_cast<FILE_ATTRIBUTE_TAG_INFO*>(info);
     tag->FileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
@@ -74,8 +73,7 @@ BOOL WINAPI InformationExAsWindows(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, 
 
 HANDLE WINAPI OpenByIdAsWindows(HANDLE hint, LPFILE_ID_DESCRIPTOR id, DWORD access, DWORD share,
                                 LPSECURITY_ATTRIBUTES security, DWORD flags) {
-  const HANDLE file =
-      OriginalOf<decltype(&::OpenFileById)>(*openByIdHook)(hint, id, access, share, security, flags);
+  const HANDLE file = OriginalOf<decltype(&::OpenFileById)>(*openByIdHook)(hint, id, access, share, security, flags);
   if (file != INVALID_HANDLE_VALUE || id->Type != FileIdType) return file;
   BY_HANDLE_FILE_INFORMATION volume{};
   if (!::GetFileInformationByHandle(hint, &volume)) return file;
