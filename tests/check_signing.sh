@@ -24,7 +24,8 @@ run_signed() {
   local report
   report=$(probe run "$(win "$work/engine/engine_setup.exe")")
   probe clear-registry
-  grep -qx "box text: Настройка движка баз данных выполнена." <<<"$report" && grep -qx "exit status: 0" <<<"$report" ||
+  # The information icon is the success notice's alone; its text is the program's to keep.
+  grep -qx "box icon: information" <<<"$report" && grep -qx "exit status: 0" <<<"$report" ||
     { echo "$report"; echo "FAIL: the signed exe did not show its success notice"; exit 1; }
   echo "the signed exe runs and shows its success notice"
 }

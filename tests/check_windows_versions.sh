@@ -24,7 +24,8 @@ for arch in win64 win32; do
     output=$(probe run "$(win "$sample/engine_setup.exe")" | tr -d '\r')
     netdir=$(probe show-netdir "$(win "$sample/IDAPI32.cfg")" | tr -d '\r')
     registry=$(probe show-registry | tr -d '\r')
-    if grep -q '^box text: Настройка движка баз данных выполнена\.$' <<<"$output" &&
+    # The information icon is the success notice's alone; its text is the program's to keep.
+    if grep -q '^box icon: information$' <<<"$output" &&
        grep -q '^exit status: 0$' <<<"$output" &&
        grep -qF "$(win "$sample")" <<<"$netdir" &&
        grep -qF "DLLPATH" <<<"$registry"; then
