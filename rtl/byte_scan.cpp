@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cpuid.h>
 #include <immintrin.h>
 #include <cstdint>
 #include <cstring>
@@ -204,6 +205,23 @@ ActiveSet& Active() noexcept {
   return active;
 }
 
+// AVX2 needs the processor's instructions and a system that saves the wide registers on a
+// switch of threads (OSXSAVE, with XCR0 holding the SSE and AVX state). Asked of the processor
+// directly: the compiler's own check brings a module of its run-time library for one answer.
+bool HasAvx2() noexcept {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+  constexpr unsigned kOsXsave = 1u << 27, kAvx = 1u << 28;
+  if ((ecx & (kOsXsave | kAvx)) != (kOsXsave | kAvx)) return false;
+  unsigned xcr0Low = 0, xcr0High = 0;
+  __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+  constexpr unsigned kSseAndAvxState = 0x6;
+  if ((xcr0Low & kSseAndAvxState) != kSseAndAvxState) return false;
+  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+  constexpr unsigned kAvx2 = 1u << 5;
+  return (ebx & kAvx2) != 0;
+}
+
 }  // namespace
 
 bool ProcessorHas(ByteScan scan) noexcept {
@@ -211,10 +229,7 @@ bool ProcessorHas(ByteScan scan) noexcept {
   switch (scan) {
     case ByteScan::Portable: return true;
     case ByteScan::Sse2: return sse2;
-    case ByteScan::Avx2:
-      // Also tells whether the system saves the wide registers, which AVX2 needs as much.
-      __builtin_cpu_init();
-      return sse2 && __builtin_cpu_supports("avx2");
+    case ByteScan::Avx2: return sse2 && HasAvx2();
   }
   return false;
 }

@@ -8,6 +8,15 @@ namespace rtl {
 
 enum class ByteScan { Portable, Sse2, Avx2 };
 
+constexpr const char* NameOf(ByteScan scan) {
+  switch (scan) {
+    case ByteScan::Portable: return "Portable";
+    case ByteScan::Sse2: return "Sse2";
+    case ByteScan::Avx2: return "Avx2";
+  }
+  return "Unknown";
+}
+
 struct ByteScans {
   std::size_t (*findByte)(const char* data, std::size_t size, char value) noexcept;
   std::size_t (*findEither)(const char* data, std::size_t size, char first, char second) noexcept;

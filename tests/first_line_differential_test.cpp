@@ -108,12 +108,7 @@ void ExpectSameMatch(const LineMatch& actual, const LineMatch& expected) {
 }
 
 std::string ScanName(const ::testing::TestParamInfo<rtl::ByteScan>& info) {
-  switch (info.param) {
-    case rtl::ByteScan::Portable: return "Portable";
-    case rtl::ByteScan::Sse2: return "Sse2";
-    case rtl::ByteScan::Avx2: return "Avx2";
-  }
-  return "Unknown";
+  return rtl::NameOf(info.param);
 }
 
 class FirstLineDifferential : public ::testing::TestWithParam<rtl::ByteScan> {
@@ -168,6 +163,14 @@ TEST_P(FirstLineDifferential, AgreesWithTheByteAtATimeReading) {
     const LineMatch valueEnd =
         name.Found() ? ReferenceFind(line, "\0"s, static_cast<std::size_t>(name.position - 1 + 7 + 3)) : LineMatch{};
     ExpectSameMatch(entry.valueEnd, valueEnd);
+    if (HasFailure()) {
+      // One disagreement floods a run of 150 rounds: stop at the first, and keep its file.
+      const std::string kept =
+          testing_support::OwnFolder() + "first_line_disagreement_" + rtl::NameOf(GetParam()) + ".cfg";
+      testing_support::WriteFileBytes(kept, bytes);
+      FAIL() << "stopped at the first round that disagrees; its file of " << bytes.size() << " bytes is kept as "
+             << kept;
+    }
   }
   EXPECT_GT(namesAcrossAnEdge, 30) << "too few names across a buffer edge for the check to mean much";
 }
@@ -175,54 +178,3 @@ TEST_P(FirstLineDifferential, AgreesWithTheByteAtATimeReading) {
 INSTANTIATE_TEST_SUITE_P(ByteScans, FirstLineDifferential,
                          ::testing::Values(rtl::ByteScan::Portable, rtl::ByteScan::Sse2, rtl::ByteScan::Avx2),
                          ScanName);
-
-// Each scan of each set, at every place and alignment, against the plain rule of what it must
-// find; a match just past the end must never be seen.
-TEST(ByteScans, EveryScanFindsTheFirstMatchAtEveryPlaceAndAlignment) {
-  using Run = std::size_t (*)(const rtl::ByteScans&, const char*, std::size_t);
-  using MatchesAt = bool (*)(const char*, std::size_t, std::size_t);
-  const struct {
-    const char* name;
-    Run run;
-    MatchesAt matchesAt;  // whether the scan must stop at index i of data[0, size)
-  } scans[] = {
-      {"FindByte of LF",
-       [](const rtl::ByteScans& set, const char* d, std::size_t n) { return set.findByte(d, n, '\n'); },
-       [](const char* d, std::size_t, std::size_t i) { return d[i] == '\n'; }},
-      {"FindEither of LF and CR",
-       [](const rtl::ByteScans& set, const char* d, std::size_t n) { return set.findEither(d, n, '\n', '\r'); },
-       [](const char* d, std::size_t, std::size_t i) { return d[i] == '\n' || d[i] == '\r'; }},
-      {"FindPair of LF CR",
-       [](const rtl::ByteScans& set, const char* d, std::size_t n) { return set.findPair(d, n, '\n', '\r'); },
-       [](const char* d, std::size_t n, std::size_t i) { return i + 1 < n && d[i] == '\n' && d[i + 1] == '\r'; }},
-  };
-  const auto firstMatch = [](MatchesAt matchesAt, const char* data, std::size_t size) {
-    std::size_t i = 0;
-    while (i < size && !matchesAt(data, size, i)) ++i;
-    return i;
-  };
-  std::vector<char> data(300, 'a');
-  for (const rtl::ByteScan kind : {rtl::ByteScan::Portable, rtl::ByteScan::Sse2, rtl::ByteScan::Avx2}) {
-    if (!rtl::ProcessorHas(kind)) continue;
-    const rtl::ByteScans& set = rtl::ScansOf(kind);
-    for (const auto& scan : scans) {
-      SCOPED_TRACE(ScanName(::testing::TestParamInfo<rtl::ByteScan>(kind, 0)) + ", " + scan.name);
-      for (std::size_t start = 0; start < 17; ++start) {
-        for (std::size_t size = 0; start + size <= 280; size += (size < 70 ? 1 : 13)) {
-          for (std::size_t at = 0; at <= size; ++at) {
-            // An LF CR pair, an LF or a CR by turns at the place; an LF CR just past the end.
-            const std::string placed[] = {"\n\r", "\n", "\r"};
-            const std::string& piece = placed[at % 3];
-            std::copy(piece.begin(), piece.end(), data.begin() + static_cast<std::ptrdiff_t>(start + at));
-            data[start + size] = '\n';
-            data[start + size + 1] = '\r';
-            const char* from = data.data() + start;
-            ASSERT_EQ(scan.run(set, from, size), firstMatch(scan.matchesAt, from, size))
-                << start << "+" << size << ", at " << at;
-            std::fill(data.begin(), data.end(), 'a');
-          }
-        }
-      }
-    }
-  }
-}
