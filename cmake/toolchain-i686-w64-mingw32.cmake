@@ -3,8 +3,13 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${TRIPLE}-g++-posix)
+# The thread model of the compiler and its run-time: posix for the tests, whose GoogleTest needs
+# std::mutex; win32 for the shipped program (see the top CMakeLists.txt).
+if(NOT ENGINE_THREAD_MODEL)
+  set(ENGINE_THREAD_MODEL posix)
+endif()
+set(CMAKE_C_COMPILER ${TRIPLE}-gcc-${ENGINE_THREAD_MODEL})
+set(CMAKE_CXX_COMPILER ${TRIPLE}-g++-${ENGINE_THREAD_MODEL})
 set(CMAKE_RC_COMPILER ${TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${TRIPLE})

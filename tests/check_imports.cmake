@@ -21,7 +21,7 @@ set(since_5.0
   # user32
   GetProcessWindowStation GetUserObjectInformationW MessageBoxW
   # kernel32
-  CloseHandle CreateEventA CreateFileA CreateFileW CreateSemaphoreA DeleteCriticalSection DuplicateHandle
+  CloseHandle CreateEventA CreateFileA CreateFileW CreateSemaphoreA CreateSemaphoreW DeleteCriticalSection DuplicateHandle
   EnterCriticalSection ExitProcess FileTimeToDosDateTime FileTimeToLocalFileTime FileTimeToSystemTime
   FindClose FindFirstFileA FlushFileBuffers FreeLibrary GetACP GetCurrentProcess GetCurrentProcessId
   GetCurrentThread GetCurrentThreadId GetFileAttributesA GetFileInformationByHandle ProcessIdToSessionId GetFileSizeEx GetFileType
@@ -31,7 +31,7 @@ set(since_5.0
   LeaveCriticalSection LoadLibraryA LoadLibraryExW MultiByteToWideChar OpenProcess OutputDebugStringA
   RaiseException ReadFile ReleaseSemaphore ResetEvent ResumeThread SetEvent SetFilePointerEx
   SetLastError SetProcessAffinityMask SetThreadContext SetThreadPriority SetUnhandledExceptionFilter
-  Sleep SuspendThread TlsAlloc TlsGetValue TlsSetValue TryEnterCriticalSection VirtualProtect
+  Sleep SuspendThread TlsAlloc TlsFree TlsGetValue TlsSetValue TryEnterCriticalSection VirtualProtect
   VirtualQuery WaitForMultipleObjects WaitForSingleObject WideCharToMultiByte WriteFile)
 set(levels 5.0 5.1 5.1.1 6.0)
 
