@@ -14,7 +14,7 @@
 #include "rtl/file_exists.h"
 #include "rtl/file_stream.h"
 #include "rtl/pending_file.h"
-#include "rtl/text_file.h"
+#include "rtl/first_line_reader.h"
 
 namespace engine_config {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "rtl/text_file.h"
+#include "rtl/first_line_reader.h"
 
 namespace engine_config {
 

@@ -1,5 +1,5 @@
 // FirstLineReader: the file a block at a time, the line rules over each block, and the search.
-#include "rtl/text_file.h"
+#include "rtl/first_line_reader.h"
 
 #include <algorithm>
 #include <cstring>
