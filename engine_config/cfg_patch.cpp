@@ -13,8 +13,8 @@
 #include "rtl/file_entry.h"
 #include "rtl/file_exists.h"
 #include "rtl/file_stream.h"
-#include "rtl/pending_file.h"
 #include "rtl/first_line_reader.h"
+#include "rtl/pending_file.h"
 
 namespace engine_config {
 
