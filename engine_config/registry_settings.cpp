@@ -65,7 +65,7 @@ constexpr REGSAM kAccess = KEY_ALL_ACCESS | KEY_WOW64_32KEY;
 
 // Tells whether the group's key opened; its values are written when it did.
 bool WriteGroup(rtl::TRegistry& registry, const RegistryGroup& group, const EnginePaths& paths) {
-  if (!registry.OpenKey(std::string(group.key), true)) return false;
+  if (!registry.OpenKey(std::string(group.key))) return false;
   for (const RegistryValue& value : group.values) {
     registry.WriteString(std::string(value.name), ValueData(value, paths));
   }

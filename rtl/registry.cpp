@@ -1,4 +1,4 @@
-// TRegistry on RegCreateKeyExA, RegOpenKeyExA and RegSetValueExA.
+// TRegistry on RegCreateKeyExA and RegSetValueExA.
 #include "rtl/registry.h"
 
 #include "rtl/errors.h"
@@ -7,13 +7,13 @@
 
 namespace rtl {
 
-bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
+bool TRegistry::OpenKey(const std::string& path) {
   CloseKey();
   HKEY key = nullptr;
-  const LONG status = canCreate ? ::RegCreateKeyExA(root_, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access_,
-                                                    nullptr, &key, nullptr)
-                                : ::RegOpenKeyExA(root_, path.c_str(), 0, access_, &key);
-  if (status != ERROR_SUCCESS) return false;
+  if (::RegCreateKeyExA(root_, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access_, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
   current_.Reset(key);
   return true;
 }

@@ -15,9 +15,9 @@ class TRegistry {
 
   void SetRootKey(HKEY root) { root_ = root; }
 
-  // Opens path below the root key, creating it and its missing parents when canCreate is set.
-  // Any key still open is closed first. Tells whether the key is open.
-  bool OpenKey(const std::string& path, bool canCreate);
+  // Opens path below the root key, creating it and its missing parents as non-volatile keys; a
+  // key that exists opens as it is. Any key still open is closed first. Tells whether it opened.
+  bool OpenKey(const std::string& path);
 
   // Writes a REG_SZ value: its characters and one NUL. Raises ERegistryException on failure.
   void WriteString(const std::string& name, const std::string& value);

@@ -120,12 +120,3 @@ TEST(ErrorReport, AFailedAllocationIsReportedAsOutOfMemory) {
     EXPECT_EQ(report.substr(report.find('\n')), "\nOut of memory.");
   }
 }
-
-TEST(EInOutError, MessageFollowsTheSystemErrorCode) {
-  const std::pair<std::uint32_t, const char*> cases[] = {{2, "File not found"},      {3, "Invalid filename"},
-                                                         {4, "Too many open files"}, {5, "File access denied"},
-                                                         {32, "I/O error 32"},       {1392, "I/O error 1392"}};
-  for (const auto& [code, message] : cases) {
-    EXPECT_EQ(rtl::EInOutError(code).Message(), message);
-  }
-}

@@ -195,7 +195,7 @@ TEST_F(RegistrySettings, AValueThatCannotBeWrittenEndsTheStepWithoutANotice) {
   }
   rtl::TRegistry registry(kAccess);
   registry.SetRootKey(HKEY_LOCAL_MACHINE);
-  EXPECT_TRUE(registry.OpenKey(kEngineKey, false)) << "the registry is usable afterwards";
+  EXPECT_TRUE(registry.OpenKey(kEngineKey)) << "the registry is usable afterwards";
 }
 
 // The values are written in the table's order, group by group: what a failure leaves written

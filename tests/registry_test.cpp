@@ -28,17 +28,20 @@ class Registry : public ::testing::Test {
 TEST_F(Registry, OpenKeyCreatesEveryMissingKeyOnTheWay) {
   rtl::TRegistry registry(kAccess);
   registry.SetRootKey(HKEY_LOCAL_MACHINE);
-  EXPECT_FALSE(registry.OpenKey(kScratchKey, false));
-  EXPECT_TRUE(registry.OpenKey(kScratchKey, true));
+  ASSERT_FALSE(RegistryKeyExists(kScratchKey));
+  EXPECT_TRUE(registry.OpenKey(kScratchKey));
   registry.CloseKey();
   EXPECT_TRUE(RegistryKeyExists(kScratchKey));
-  EXPECT_TRUE(registry.OpenKey(kScratchKey, false)) << "an existing key opens too";
+  SetRegistryString(kScratchKey, "kept", "as it was");
+  EXPECT_TRUE(registry.OpenKey(kScratchKey)) << "an existing key opens too";
+  registry.CloseKey();
+  EXPECT_EQ(ReadRegistryValue(kScratchKey, "kept")->bytes, "as it was\0"s) << "and keeps its values";
 }
 
 TEST_F(Registry, WriteStringStoresTheCharactersAndOneNul) {
   rtl::TRegistry registry(kAccess);
   registry.SetRootKey(HKEY_LOCAL_MACHINE);
-  ASSERT_TRUE(registry.OpenKey(kScratchKey, true));
+  ASSERT_TRUE(registry.OpenKey(kScratchKey));
   registry.WriteString("empty", "");
   registry.WriteString("text", "C:\\App\\");
   registry.CloseKey();
@@ -51,13 +54,13 @@ TEST_F(Registry, KeyUnderAVolatileKeyCannotBeOpened) {
   CreateRegistryKey("Software\\Borland\\Volatile", true);
   rtl::TRegistry registry(kAccess);
   registry.SetRootKey(HKEY_LOCAL_MACHINE);
-  EXPECT_FALSE(registry.OpenKey("Software\\Borland\\Volatile\\Child", true));
+  EXPECT_FALSE(registry.OpenKey("Software\\Borland\\Volatile\\Child"));
 }
 
 TEST_F(Registry, WriteToADeletedKeyRaisesWithTheValueName) {
   rtl::TRegistry registry(kAccess);
   registry.SetRootKey(HKEY_LOCAL_MACHINE);
-  ASSERT_TRUE(registry.OpenKey(kScratchKey, true));
+  ASSERT_TRUE(registry.OpenKey(kScratchKey));
   DeleteRegistryTree(kScratchKey);
   try {
     registry.WriteString("MAXBUFSIZE", "2048");
