@@ -11,6 +11,7 @@
 #include "rtl/error_report.h"
 #include "rtl/errors.h"
 #include "rtl/messages.h"
+#include "rtl/wide_text.h"
 
 namespace app {
 
@@ -37,10 +38,9 @@ void RestrictDllSearch() {
 constexpr std::array<const wchar_t*, 3> kDllsLoadedByName = {L"uxtheme.dll", L"ole32.dll", L"msimg32.dll"};
 
 void PreloadSystemDlls() {
-  std::wstring folder(MAX_PATH + 1, L'\0');
-  const UINT length = ::GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
-  if (length == 0 || length >= folder.size()) return;
-  folder.resize(length);
+  const std::wstring folder =
+      rtl::ReadWideText([](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); });
+  if (folder.empty()) return;
   for (const wchar_t* name : kDllsLoadedByName) {
     // The DLL's own imports are then looked for in its folder first, not in the program's: where
     // SetDefaultDllDirectories is missing, nothing else keeps them out of the engine folder.

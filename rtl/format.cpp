@@ -28,26 +28,19 @@ std::string FormatArgs(std::string_view pattern, std::initializer_list<FormatArg
     static const FormatArg none("");
     return next != args.end() ? *next++ : none;
   };
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
+  for (std::size_t i = 0; i < pattern.size();) {
     if (pattern[i] != '%') {
-      result += pattern[i];
+      result += pattern[i++];
       continue;
     }
-    const std::string_view rest = pattern.substr(i + 1);
-    if (rest.starts_with("%")) {
-      result += '%';
-      i += 1;
-    } else if (rest.starts_with("s")) {
-      result += take().Text();
-      i += 1;
-    } else if (rest.starts_with("u")) {
-      result += Decimal(take().Number());
-      i += 1;
-    } else if (rest.starts_with("08X")) {
-      result += UpperHex8(take().Number());
-      i += 3;
-    } else {
-      result += '%';
+    const format_detail::ConversionAt parsed = format_detail::ParseConversion(pattern, i);
+    i += parsed.length;
+    switch (parsed.conversion) {
+      case format_detail::Conversion::Percent: result += '%'; break;
+      case format_detail::Conversion::Text: result += take().Text(); break;
+      case format_detail::Conversion::Decimal: result += Decimal(take().Number()); break;
+      case format_detail::Conversion::UpperHex8: result += UpperHex8(take().Number()); break;
+      case format_detail::Conversion::Unknown: result += '%'; break;
     }
   }
   return result;

@@ -27,6 +27,24 @@ std::string FormatArgs(std::string_view pattern, std::initializer_list<FormatArg
 
 namespace format_detail {
 
+// The grammar of a pattern, in one place for the compile-time check and the formatting.
+enum class Conversion { Percent, Text, Decimal, UpperHex8, Unknown };
+
+struct ConversionAt {
+  Conversion conversion;
+  std::size_t length;  // of the conversion in the pattern, its percent sign included
+};
+
+// The conversion that starts with the percent sign at pattern[at].
+constexpr ConversionAt ParseConversion(std::string_view pattern, std::size_t at) {
+  const std::string_view rest = pattern.substr(at + 1);
+  if (rest.starts_with("%")) return {Conversion::Percent, 2};
+  if (rest.starts_with("s")) return {Conversion::Text, 2};
+  if (rest.starts_with("u")) return {Conversion::Decimal, 2};
+  if (rest.starts_with("08X")) return {Conversion::UpperHex8, 4};
+  return {Conversion::Unknown, 1};
+}
+
 enum class Takes { Text, Number };
 
 template <class Arg>
@@ -41,24 +59,16 @@ template <class... Args>
 constexpr bool PatternTakes(std::string_view pattern) {
   constexpr Takes expected[] = {TakenAs<Args>()..., Takes::Text};  // one more, so that none is an empty array
   std::size_t count = 0;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] != '%') continue;
-    const std::string_view rest = pattern.substr(i + 1);
-    Takes takes = Takes::Text;
-    if (rest.starts_with("%")) {
-      i += 1;
+  for (std::size_t i = 0; i < pattern.size();) {
+    if (pattern[i] != '%') {
+      ++i;
       continue;
-    } else if (rest.starts_with("s")) {
-      i += 1;
-    } else if (rest.starts_with("u")) {
-      takes = Takes::Number;
-      i += 1;
-    } else if (rest.starts_with("08X")) {
-      takes = Takes::Number;
-      i += 3;
-    } else {
-      return false;  // a conversion the formatter does not have
     }
+    const ConversionAt parsed = ParseConversion(pattern, i);
+    i += parsed.length;
+    if (parsed.conversion == Conversion::Percent) continue;
+    if (parsed.conversion == Conversion::Unknown) return false;  // one the formatter does not have
+    const Takes takes = parsed.conversion == Conversion::Text ? Takes::Text : Takes::Number;
     if (count >= sizeof...(Args) || expected[count] != takes) return false;
     ++count;
   }
