@@ -25,6 +25,7 @@ using testing_support::FromAnsi;
 using testing_support::ImportHook;
 using testing_support::MakeConfig;
 using testing_support::OriginalOf;
+using testing_support::PatchedConfig;
 using testing_support::ScratchDir;
 
 namespace {
@@ -94,12 +95,6 @@ class FailingQuery {
   }
 };
 
-std::string Patched(const std::string& before) {
-  const auto name = before.find(kName);
-  const auto valueStart = name + std::string(kName).size() + 3;
-  return before.substr(0, valueStart) + kNewValue + before.substr(before.find('\0', valueStart));
-}
-
 class CfgPatchIdentity : public ::testing::Test {
  protected:
   // Every patch waits a second at the most; a test of a few patches that passes this retried forever.
@@ -120,7 +115,7 @@ TEST_F(CfgPatchIdentity, AQueryTheFileSystemDoesNotAnswerNeverRefusesThePlainFil
       const FailingQuery query(failure);
       PatchCfgValue(CfgFileName, kName, kNewValue);
     }
-    EXPECT_EQ(dir_.Read("IDAPI32.cfg"), Patched(before_));
+    EXPECT_EQ(dir_.Read("IDAPI32.cfg"), PatchedConfig(before_, kNewValue));
     EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
   }
 }
@@ -179,7 +174,7 @@ TEST_F(CfgPatchIdentity, TheNewFileKeepsTheOldOnesAttributesButReadOnly) {
     dir_.Write("IDAPI32.cfg", before_);
     ASSERT_TRUE(::SetFileAttributesA(CfgFileName.c_str(), c.before));
     PatchCfgValue(CfgFileName, kName, kNewValue);
-    EXPECT_EQ(dir_.Read("IDAPI32.cfg"), Patched(before_));
+    EXPECT_EQ(dir_.Read("IDAPI32.cfg"), PatchedConfig(before_, kNewValue));
     EXPECT_EQ(::GetFileAttributesA(CfgFileName.c_str()) & kShown, c.after);
     ::SetFileAttributesA(CfgFileName.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
@@ -195,7 +190,7 @@ TEST_F(CfgPatchIdentity, AHardLinkedReadOnlyFileStaysReadOnlyUnderItsOtherName) 
   ASSERT_TRUE(testing_support::MakeHardLink(FromAnsi(otherName), FromAnsi(CfgFileName)));
   ASSERT_TRUE(::SetFileAttributesA(CfgFileName.c_str(), FILE_ATTRIBUTE_READONLY));
   PatchCfgValue(CfgFileName, kName, kNewValue);
-  EXPECT_EQ(dir_.Read("IDAPI32.cfg"), Patched(before_));
+  EXPECT_EQ(dir_.Read("IDAPI32.cfg"), PatchedConfig(before_, kNewValue));
   EXPECT_EQ(::GetFileAttributesA(CfgFileName.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
   EXPECT_EQ(outside_.Read("kept.cfg"), before_);
   EXPECT_NE(::GetFileAttributesA(otherName.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);

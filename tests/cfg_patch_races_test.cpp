@@ -27,19 +27,13 @@ using testing_support::FromAnsi;
 using testing_support::ImportHook;
 using testing_support::MakeConfig;
 using testing_support::OriginalOf;
+using testing_support::PatchedConfig;
 using testing_support::ScratchDir;
 
 namespace {
 
 constexpr char kNewValue[] = "Z:\\engine\\";
 constexpr char kName[] = "NET DIR";
-
-// The file as a correct patch leaves it: the first entry's value replaced up to its NUL.
-std::string Patched(const std::string& before) {
-  const auto name = before.find(kName);
-  const auto valueStart = name + std::string(kName).size() + 3;
-  return before.substr(0, valueStart) + kNewValue + before.substr(before.find('\0', valueStart));
-}
 
 // The path the handle is open on, as the system tells it; empty for what is not a file.
 std::wstring OpenPath(HANDLE handle) {
@@ -142,7 +136,8 @@ TEST_F(CfgPatchRaces, AFileSavedAnewAfterTheSearchIsPatchedWholeOrNotAtAll) {
   PatchCfgValue(CfgFileName, kName, kNewValue);
   ASSERT_TRUE(afterClose.done) << "the other program never had its moment";
   const std::string after = dir_.Read("IDAPI32.cfg");
-  EXPECT_TRUE(after == Patched(before) || after == Patched(grown)) << testing::PrintToString(after);
+  EXPECT_TRUE(after == PatchedConfig(before, kNewValue) || after == PatchedConfig(grown, kNewValue))
+      << testing::PrintToString(after);
 }
 
 // A program swaps the copy for a link to a file outside the folder the moment the copy is closed
@@ -158,7 +153,7 @@ TEST_F(CfgPatchRaces, TheCopyCannotBeSwappedForALinkBeforeItIsInPlace) {
     dir_.Write("IDAPI32.cfg", before);
     SwapTheCopyForALinkWhenClosed(c.link);
     PatchCfgValue(CfgFileName, kName, kNewValue);
-    EXPECT_EQ(dir_.Read("IDAPI32.cfg"), Patched(before));
+    EXPECT_EQ(dir_.Read("IDAPI32.cfg"), PatchedConfig(before, kNewValue));
     ExpectOutsideFileUntouched();
     EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
     ::DeleteFileA(CfgFileName.c_str());
@@ -189,7 +184,7 @@ TEST_F(CfgPatchRaces, AReadOnlyFileIsReplacedByItsPatchedCopy) {
   dir_.Write("IDAPI32.cfg", before);
   ASSERT_TRUE(::SetFileAttributesA(CfgFileName.c_str(), FILE_ATTRIBUTE_READONLY));
   PatchCfgValue(CfgFileName, kName, kNewValue);
-  EXPECT_EQ(dir_.Read("IDAPI32.cfg"), Patched(before));
+  EXPECT_EQ(dir_.Read("IDAPI32.cfg"), PatchedConfig(before, kNewValue));
   EXPECT_EQ(windows.Refused(), 0) << "the patch must clear the attribute before it replaces the file";
   EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
 }

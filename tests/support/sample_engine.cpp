@@ -32,6 +32,13 @@ std::string MakeConfig(std::string_view netDirValue) {
   return config;
 }
 
+std::string PatchedConfig(std::string_view before, std::string_view newValue) {
+  constexpr std::string_view kName = "NET DIR";
+  const std::size_t valueStart = before.find(kName) + kName.size() + 3;
+  return std::string(before.substr(0, valueStart)) + std::string(newValue) +
+         std::string(before.substr(before.find('\0', valueStart)));
+}
+
 std::string NetDirValue(std::string_view config) {
   const auto at = config.find(kNetDir);
   if (at == std::string_view::npos) return {};

@@ -11,6 +11,10 @@ namespace testing_support {
 // bytes, value, and a NUL, among other entries; a LF and a second line follow.
 std::string MakeConfig(std::string_view netDirValue);
 
+// before as a correct patch of its first "NET DIR" leaves it: the value, from three bytes after
+// the name up to the NUL behind it, replaced by newValue.
+std::string PatchedConfig(std::string_view before, std::string_view newValue);
+
 // The "NET DIR" value of a file made by MakeConfig (or patched from one); empty when absent.
 std::string NetDirValue(std::string_view config);
 
