@@ -24,6 +24,26 @@
 #   under ru_RU.UTF-8 a box's OK button reads "ОК" in Cyrillic. A session left to the host's
 #   LANG would test whatever the host is set to, so every session names its locale (C.UTF-8 for
 #   an English Windows with code page 1252).
+# - FILE_FLAG_OPEN_REPARSE_POINT does not keep a host symlink from being followed, and the handle
+#   shows no reparse point: it is the target's, with the target's identity and final path. The
+#   program tells such a link by the folder its final path lies in; the tests make a link show
+#   as Windows shows it (tests/support/windows_rules.cpp).
+# - GetFinalPathNameByHandleW of a folder whose name ends in a space drops the space; that of a
+#   file in it keeps it. Comparing such spellings refused real folders, so the program compares
+#   the folders' identities instead.
+# - An open that asks only for attribute access is not kept out by another handle's exclusive
+#   open, and does not keep one out, as on Windows.
+# - OpenFileById finds a file only in the folder whose handle it is given, where Windows looks
+#   over the whole volume; the tests give it the names to look at (tests/support/windows_rules.cpp).
+# - Every tmpfs reports volume serial number 0: an identity is unique only within a folder's own
+#   file system, which is why the program opens by identity only through a handle on the folder.
+# - A host FIFO under a file's name opens at once and is FILE_TYPE_PIPE; the first read waits for
+#   a writer. GetFileAttributesW fails on it, while FindFirstFileW lists it as a file.
+# - A rename or delete through a handle acts on the host name that the handle remembers, so a host
+#   program that ignores share modes can swap a held file under its name.
+# - A window station made with CreateWindowStationW is not visible (WSF_VISIBLE clear); the
+#   default one is, and every program runs in session 1. ReportEventW writes no log: it only
+#   traces its strings, so the tests record events through a build of the program that hooks it.
 # - Run as root, a rename replaces a read-only file; Windows refuses it with access denied.
 #   The tests that need Windows' rule make this process's renames keep it
 #   (tests/support/windows_rules.cpp).
