@@ -53,12 +53,14 @@ void RaiseOutOfMemory() {
   rtl::Raise<rtl::EOutOfMemory>();
 }
 
-}  // namespace
-
+// Keeps DLL loading to the system folder, loading there at once the DLLs that the message box
+// would later load by name.
 void RestrictDllLoading() {
   RestrictDllSearch();
   PreloadSystemDlls();
 }
+
+}  // namespace
 
 void RaiseOutOfMemoryOnFailedAllocation() {
   std::set_new_handler(RaiseOutOfMemory);

@@ -3,10 +3,6 @@
 
 namespace app {
 
-// Keeps DLL loading to the system folder, loading there at once the DLLs that the message box
-// would later load by name.
-void RestrictDllLoading();
-
 // Turns a failed allocation into EOutOfMemory, which the error report names.
 void RaiseOutOfMemoryOnFailedAllocation();
 

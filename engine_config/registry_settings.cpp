@@ -4,12 +4,28 @@
 #include <windows.h>
 
 #include <array>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "rtl/registry.h"
 
 namespace engine_config {
 
 namespace {
+
+enum class ValueSource { Fixed, ConfigFile, ProgramFolder };
+
+struct RegistryValue {
+  std::string_view name;
+  ValueSource source;
+  std::string_view data;  // for Fixed values
+};
+
+struct RegistryGroup {
+  std::string_view key;  // below HKEY_LOCAL_MACHINE
+  std::span<const RegistryValue> values;
+};
 
 using enum ValueSource;
 
@@ -63,6 +79,16 @@ constexpr std::array kGroups = {
 // whichever build of this program writes them.
 constexpr REGSAM kAccess = KEY_ALL_ACCESS | KEY_WOW64_32KEY;
 
+// The data a value gets in the run with these paths.
+std::string ValueData(const RegistryValue& value, const EnginePaths& paths) {
+  switch (value.source) {
+    case ConfigFile: return paths.CfgFileName;
+    case ProgramFolder: return paths.AppDir;
+    case Fixed: break;
+  }
+  return std::string(value.data);
+}
+
 // Tells whether the group's key opened; its values are written when it did.
 bool WriteGroup(rtl::TRegistry& registry, const RegistryGroup& group, const EnginePaths& paths) {
   if (!registry.OpenKey(std::string(group.key))) return false;
@@ -75,23 +101,11 @@ bool WriteGroup(rtl::TRegistry& registry, const RegistryGroup& group, const Engi
 
 }  // namespace
 
-std::span<const RegistryGroup> RegistryGroups() {
-  return kGroups;
-}
-
-std::string ValueData(const RegistryValue& value, const EnginePaths& paths) {
-  switch (value.source) {
-    case ConfigFile: return paths.CfgFileName;
-    case ProgramFolder: return paths.AppDir;
-    case Fixed: break;
-  }
-  return std::string(value.data);
-}
-
 bool ApplyRegistrySettings(const EnginePaths& paths) {
   rtl::TRegistry registry(kAccess);
   registry.SetRootKey(HKEY_LOCAL_MACHINE);
-  const auto groups = RegistryGroups();
+  // The first group is the engine's own key: without it, none of the others is tried.
+  const std::span<const RegistryGroup> groups = kGroups;
   if (!WriteGroup(registry, groups.front(), paths)) return false;
   bool everyKeyOpened = true;
   for (const RegistryGroup& group : groups.subspan(1)) {
