@@ -15,6 +15,7 @@
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/time_limit.h"
+#include "tests/support/windows_rules.h"
 
 using engine_config::PatchCfgValue;
 
@@ -175,23 +176,38 @@ class CfgPatchFaults : public ::testing::Test {
 TEST_F(CfgPatchFaults, EveryFailedCallLeavesTheOldFileOrTheWholeNewOne) {
   const std::string before = testing_support::MakeConfig("C:\\OLD\\");
   const std::string patched = testing_support::MakeConfig(kNewValue);
-  dir_.Write("IDAPI32.cfg", before);
-  ASSERT_EQ(PatchFailingAt(0), "");
-  ASSERT_EQ(dir_.Read("IDAPI32.cfg"), patched);
-  const std::vector<std::string> calls = plan.seen;
-  ASSERT_GT(calls.size(), 10u);
+  // A read-only file takes the steps that lift its attribute and put it back, with Windows' rule
+  // that a rename does not replace a read-only file.
+  const testing_support::ReadOnlyFilesResistReplace windows;
+  for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_NORMAL}, DWORD{FILE_ATTRIBUTE_READONLY}}) {
+    SCOPED_TRACE(attributes == FILE_ATTRIBUTE_READONLY ? "read-only" : "normal");
+    const auto writeOld = [&] {
+      ::SetFileAttributesA(CfgFileName.c_str(), FILE_ATTRIBUTE_NORMAL);
+      dir_.Write("IDAPI32.cfg", before);
+      ASSERT_TRUE(::SetFileAttributesA(CfgFileName.c_str(), attributes));
+    };
+    writeOld();
+    ASSERT_EQ(PatchFailingAt(0), "");
+    ASSERT_EQ(dir_.Read("IDAPI32.cfg"), patched);
+    const std::vector<std::string> calls = plan.seen;
+    ASSERT_GT(calls.size(), 10u);
 
-  for (int failAt = 1; failAt <= static_cast<int>(calls.size()); ++failAt) {
-    SCOPED_TRACE("failing call " + std::to_string(failAt) + ": " + calls[failAt - 1]);
-    dir_.Write("IDAPI32.cfg", before);
-    const std::string error = PatchFailingAt(failAt);
-    ASSERT_TRUE(dir_.Exists("IDAPI32.cfg"));
-    const std::string after = dir_.Read("IDAPI32.cfg");
-    EXPECT_TRUE(after == before || after == patched) << "error: " << error;
-    if (!error.empty()) {
-      EXPECT_EQ(after, before) << "an error was raised, yet the file changed";
-      EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
+    for (int failAt = 1; failAt <= static_cast<int>(calls.size()); ++failAt) {
+      SCOPED_TRACE("failing call " + std::to_string(failAt) + ": " + calls[failAt - 1]);
+      writeOld();
+      const std::string error = PatchFailingAt(failAt);
+      ASSERT_TRUE(dir_.Exists("IDAPI32.cfg"));
+      const std::string after = dir_.Read("IDAPI32.cfg");
+      EXPECT_TRUE(after == before || after == patched) << "error: " << error;
+      if (!error.empty()) {
+        EXPECT_EQ(after, before) << "an error was raised, yet the file changed";
+        EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
+        EXPECT_EQ(::GetFileAttributesA(CfgFileName.c_str()) & FILE_ATTRIBUTE_READONLY,
+                  attributes & FILE_ATTRIBUTE_READONLY)
+            << "the old file must keep its read-only attribute";
+      }
     }
+    ::SetFileAttributesA(CfgFileName.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
 }
 
