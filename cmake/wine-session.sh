@@ -35,6 +35,9 @@
 #   open, and does not keep one out, as on Windows.
 # - OpenFileById finds a file only in the folder whose handle it is given, where Windows looks
 #   over the whole volume; the tests give it the names to look at (tests/support/windows_rules.cpp).
+# - A handle keeps the name it was opened by: once another handle renames the file, the first
+#   one's GetFileInformationByHandle gives volume serial number 0 (the volume is looked up by the
+#   old name), while its file index stays. A handle's own rename keeps it right.
 # - Every tmpfs reports volume serial number 0: an identity is unique only within a folder's own
 #   file system, which is why the program opens by identity only through a handle on the folder.
 # - A host FIFO under a file's name opens at once and is FILE_TYPE_PIPE; the first read waits for
