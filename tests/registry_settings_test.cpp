@@ -20,6 +20,7 @@
 #include "tests/support/expected.h"
 #include "tests/support/import_hook.h"
 #include "tests/support/registry_helpers.h"
+#include "tests/support/time_limit.h"
 
 using app::RegisterEngine;
 using engine_config::EnginePaths;
@@ -45,6 +46,9 @@ class RegistrySettings : public ::testing::Test {
     return boxes;
   }
 
+  // Every step shows one box, answered at once: a step still running after this waits on a box
+  // nobody answered, and the limit says which windows there were.
+  const TimeLimit limit_{60000, ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   CleanEngineRegistry clean_;
   bool SetupFailed = false;
 };

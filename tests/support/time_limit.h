@@ -10,7 +10,8 @@ namespace testing_support {
 
 class TimeLimit {
  public:
-  // Ends the test program with a message naming what did not end, unless destroyed first.
+  // Ends the test program with a message naming what did not end, and the windows the program
+  // had, unless destroyed first.
   TimeLimit(DWORD milliseconds, std::string what);
   ~TimeLimit();
   TimeLimit(const TimeLimit&) = delete;
