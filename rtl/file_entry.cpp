@@ -54,12 +54,10 @@ bool IsNameSurrogate(HANDLE entry) noexcept {
 // the entry where it was opened.
 bool LiesInFolderOf(HANDLE entry, const std::string& path) noexcept {
   const std::wstring placed = FinalPath(entry);
-  const std::wstring wanted = Decode(path, CP_ACP);
   const auto placedEnd = placed.find_last_of(L'\\');
-  const auto wantedEnd = wanted.find_last_of(L'\\');
-  if (placedEnd == std::wstring::npos || wantedEnd == std::wstring::npos) return true;
+  if (placedEnd == std::wstring::npos) return true;
   const FileHandle placedFolder = OpenLiteral(placed.substr(0, placedEnd + 1), FILE_READ_ATTRIBUTES);
-  const FileHandle wantedFolder = OpenLiteral(wanted.substr(0, wantedEnd + 1), FILE_READ_ATTRIBUTES);
+  const FileHandle wantedFolder = OpenFolderOf(path);
   if (!placedFolder || !wantedFolder) return true;
   const auto placedId = IdentityOf(placedFolder.Get());
   const auto wantedId = IdentityOf(wantedFolder.Get());
@@ -71,7 +69,18 @@ bool LiesInFolderOf(HANDLE entry, const std::string& path) noexcept {
 std::optional<FileIdentity> IdentityOf(HANDLE file) noexcept {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(file, &info)) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  return IdentityOf(info);
+}
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) noexcept {
+  return {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+}
+
+FileHandle OpenFolderOf(const std::string& path) noexcept {
+  const std::wstring wide = Decode(path, CP_ACP);
+  const auto separator = wide.find_last_of(L'\\');
+  if (separator == std::wstring::npos) return FileHandle();
+  return OpenLiteral(wide.substr(0, separator + 1), FILE_READ_ATTRIBUTES);
 }
 
 FileHandle OpenEntry(const std::string& path, DWORD access) noexcept {

@@ -22,11 +22,17 @@ struct FileIdentity {
 
 // The identity of the open file; none when the file system does not tell it.
 std::optional<FileIdentity> IdentityOf(HANDLE file) noexcept;
+// The identity that information read off a file's handle names.
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) noexcept;
 
 // Opens the entry at path (a full path) itself, never what a link there leads to, with access
 // and nothing else, shared with everyone: such an open is not kept out by another program's
 // exclusive handle, nor does it keep out one. Directories open too.
 FileHandle OpenEntry(const std::string& path, DWORD access) noexcept;
+
+// Opens the folder of path (a full path), spelt as it stands: a folder whose name ends in a
+// space or a dot keeps it. For the attributes and as the volume's hint to OpenById.
+FileHandle OpenFolderOf(const std::string& path) noexcept;
 
 // Opens the file whose identity is id on the volume of volumeHint (any handle on that volume),
 // with access, shared with everyone, whatever name it now has or none.

@@ -43,7 +43,7 @@ class ReadOnlyLift {
     const FileHandle entry = OpenEntry(target, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
     if (!entry || !IsOwnEntry(target, entry.Get()) || IdentityOf(entry.Get()) != Identity()) return;
     lifted_ = SetAttributes(entry.Get(), old.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
-    if (lifted_) folder_ = OpenEntry(target.substr(0, target.find_last_of('\\') + 1), FILE_READ_ATTRIBUTES);
+    if (lifted_) folder_ = OpenFolderOf(target);
   }
   ReadOnlyLift(const ReadOnlyLift&) = delete;
   ReadOnlyLift& operator=(const ReadOnlyLift&) = delete;
@@ -59,7 +59,7 @@ class ReadOnlyLift {
   }
 
  private:
-  FileIdentity Identity() const { return {old_.dwVolumeSerialNumber, old_.nFileIndexHigh, old_.nFileIndexLow}; }
+  FileIdentity Identity() const { return IdentityOf(old_); }
 
   BY_HANDLE_FILE_INFORMATION old_;
   bool lifted_ = false;

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "rtl/file_entry.h"
 #include "tests/support/links.h"
 #include "tests/support/text.h"
 
@@ -75,16 +76,13 @@ HANDLE WINAPI OpenByIdAsWindows(HANDLE hint, LPFILE_ID_DESCRIPTOR id, DWORD acce
                                 LPSECURITY_ATTRIBUTES security, DWORD flags) {
   const HANDLE file = OriginalOf<decltype(&::OpenFileById)>(*openByIdHook)(hint, id, access, share, security, flags);
   if (file != INVALID_HANDLE_VALUE || id->Type != FileIdType) return file;
-  BY_HANDLE_FILE_INFORMATION volume{};
-  if (!::GetFileInformationByHandle(hint, &volume)) return file;
+  const auto volume = rtl::IdentityOf(hint);
+  if (!volume) return file;
+  const rtl::FileIdentity wanted{volume->volume, static_cast<DWORD>(id->FileId.HighPart), id->FileId.LowPart};
   for (const std::wstring& name : namesById) {
     const HANDLE candidate = ::CreateFileW(name.c_str(), access, share, security, OPEN_EXISTING, flags, nullptr);
     if (candidate == INVALID_HANDLE_VALUE) continue;
-    BY_HANDLE_FILE_INFORMATION found{};
-    if (::GetFileInformationByHandle(candidate, &found) && found.dwVolumeSerialNumber == volume.dwVolumeSerialNumber &&
-        found.nFileIndexHigh == static_cast<DWORD>(id->FileId.HighPart) && found.nFileIndexLow == id->FileId.LowPart) {
-      return candidate;
-    }
+    if (rtl::IdentityOf(candidate) == wanted) return candidate;
     ::CloseHandle(candidate);
   }
   ::SetLastError(ERROR_FILE_NOT_FOUND);
