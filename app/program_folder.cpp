@@ -88,7 +88,8 @@ ProgramFolder ProgramFolderOf(const std::wstring& modulePath) {
     // program's own: every path the run uses must fit, however short the program's name.
     folder.problem = FolderProblem::PathTooLong;
   } else {
-    folder.ansiFolder = *ansiFolder;
+    // Proven to convert there and back unchanged, the spelling is made into a path once, here.
+    folder.exactFolder = rtl::ExactPath(*ansiFolder);
   }
   return folder;
 }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "rtl/exact_path.h"
+
 namespace app {
 
 enum class FolderProblem {
@@ -13,7 +15,9 @@ enum class FolderProblem {
 };
 
 struct ProgramFolder {
-  std::string ansiFolder;   // as the ANSI calls spell it, with its trailing separator; empty when there is a problem
+  // as the ANSI calls spell it, with its trailing separator, and its literal wide form; empty
+  // when there is a problem
+  rtl::ExactPath exactFolder;
   std::wstring trueFolder;  // the folder as the file system spells it, for the notices
   FolderProblem problem = FolderProblem::None;
 };

@@ -1,12 +1,15 @@
 // RunSetup: the order of the steps, and the required-file check with its notice.
 #include "app/run_sequence.h"
 
+#include <optional>
+
 #include "app/notices.h"
 #include "app/required_files.h"
 #include "app/texts.h"
 #include "engine_config/cfg_patch.h"
 #include "engine_config/registry_settings.h"
 #include "rtl/file_exists.h"
+#include "rtl/held_folder.h"
 
 namespace app {
 namespace {
@@ -68,16 +71,20 @@ void RunSetup() {
     ShowNotice(FolderNoticeText(folder), NoticeIcon::Warning);
     return;
   }
-  const std::string& AppDir = folder.ansiFolder;
+  // Held from here to the end of the patch, so that every step can prove it acts in this very
+  // folder; not while the final box waits for the user, who may move the folder then.
+  std::optional<rtl::HeldFolder> heldFolder(std::in_place, folder.exactFolder);
+  const std::string& AppDir = folder.exactFolder.Ansi();
   const std::vector<std::string_view> missing = CheckRequiredFiles(AppDir);
   const bool SetupFailed = !missing.empty();
   if (SetupFailed) {
     ShowNotice(MissingFilesNotice(AppDir, missing), NoticeIcon::Warning);
     return;
   }
-  const engine_config::EnginePaths paths{AppDir, AppDir + std::string(ConfigFileEntry)};
-  engine_config::PatchCfgValue(paths.CfgFileName, kNetDirEntry, paths.AppDir);
-  RegisterEngine(paths);
+  const rtl::ExactPath CfgFileName = heldFolder->PathOf(ConfigFileEntry);
+  engine_config::PatchCfgValue(*heldFolder, CfgFileName, kNetDirEntry, AppDir);
+  heldFolder.reset();
+  RegisterEngine({AppDir, CfgFileName.Ansi()});
 }
 
 }  // namespace app

@@ -10,7 +10,6 @@
 
 #include "engine_config/first_line_search.h"
 #include "rtl/errors.h"
-#include "rtl/file_entry.h"
 #include "rtl/file_exists.h"
 #include "rtl/file_stream.h"
 #include "rtl/first_line_reader.h"
@@ -32,26 +31,25 @@ bool LinePositionIsFileOffset(const rtl::LineMatch& match) {
 // The file opened for the copy, shared with nobody, or no file when the entry is not in it. While
 // another program has the file open, the search through a shared handle says why the copy cannot
 // be made (it cannot read the file either, or it finds the entry and the exclusive open fails).
-std::optional<rtl::TFileStream> OpenForCopy(const std::string& CfgFileName, const std::string& entryName) {
-  std::optional<rtl::TFileStream> source = rtl::TFileStream::TryOpen(CfgFileName, rtl::FileMode::OpenReadExclusive);
-  if (!source) {
-    rtl::FirstLineReader shared(CfgFileName);
-    const bool found = FindEntry(shared, entryName, kBytesAfterName).name.Found();
-    shared.Close();
-    if (!found) return std::nullopt;
-    source.emplace(CfgFileName, rtl::FileMode::OpenReadExclusive);
-  }
-  // A link in the folder would have the file it leads to copied into the folder, where whoever
-  // can write there could read it; another file put under the name would be taken for this one.
-  if (!rtl::IsOwnEntry(CfgFileName, source->Handle())) rtl::Raise<rtl::EFOpenError>(CfgFileName);
-  return source;
+// Only the folder's own file opens: a link there would have the file it leads to copied into the
+// folder, where whoever can write there could read it.
+std::optional<rtl::TFileStream> OpenForCopy(const rtl::HeldFolder& folder, const rtl::ExactPath& CfgFileName,
+                                            const std::string& entryName) {
+  std::optional<rtl::TFileStream> source = folder.TryOpenOwnFile(CfgFileName);
+  if (source) return source;
+  rtl::FirstLineReader shared(CfgFileName.Ansi());
+  const bool found = FindEntry(shared, entryName, kBytesAfterName).name.Found();
+  shared.Close();
+  if (!found) return std::nullopt;
+  return folder.OpenOwnFile(CfgFileName);
 }
 
 }  // namespace
 
-void PatchCfgValue(const std::string& CfgFileName, const std::string& entryName, const std::string& newValue) {
-  if (!rtl::FileExists(CfgFileName)) return;
-  std::optional<rtl::TFileStream> source = OpenForCopy(CfgFileName, entryName);
+void PatchCfgValue(const rtl::HeldFolder& folder, const rtl::ExactPath& CfgFileName, const std::string& entryName,
+                   const std::string& newValue) {
+  if (!rtl::FileExists(CfgFileName.Ansi())) return;
+  std::optional<rtl::TFileStream> source = OpenForCopy(folder, CfgFileName, entryName);
   if (!source) return;
   // The value's terminating NUL is searched from the value's first byte on, so that an empty
   // value is found as empty. The bytes searched are the bytes copied: nobody can change them
@@ -66,18 +64,14 @@ void PatchCfgValue(const std::string& CfgFileName, const std::string& entryName,
   if (source->Size() < keptLength) rtl::Raise<rtl::EReadError>();
   if (!LinePositionIsFileOffset(valueEnd)) return;
 
-  const std::string tempName = CfgFileName + std::string(kCopySuffix);
-  // A leftover under the copy's name is never reused: it may be a link to a file elsewhere, or
-  // carry attributes. When it cannot be removed, creating the copy fails and says so.
-  rtl::RemoveFileEntry(tempName);
-  rtl::PendingFile copy(tempName);
+  rtl::PendingFile copy(folder, CfgFileName, kCopySuffix);
   rtl::TFileStream& temp = copy.Stream();
   source->Seek(0);
   temp.CopyFrom(*source, keptLength);
   temp.WriteBuffer(newValue.data(), newValue.size());
   source->Seek(valueEnd.fileOffset);
   temp.CopyFrom(*source, source->Size() - valueEnd.fileOffset);
-  copy.Replace(*source, CfgFileName);
+  copy.Replace(*source);
 }
 
 }  // namespace engine_config

@@ -17,6 +17,11 @@ std::string InOutMessage(std::uint32_t errorCode) {
   }
 }
 
+std::string RefusalMessage(const std::string& target, ReplaceRefusal why) {
+  if (why == ReplaceRefusal::CopyChanged) return Format(messages::kCopyChanged, target.c_str());
+  return Format(messages::kFileChanged, target.c_str());
+}
+
 }  // namespace
 
 EInOutError::EInOutError(std::uint32_t errorCode) : Exception(InOutMessage(errorCode)) {}
@@ -35,7 +40,7 @@ EWriteError::EWriteError() : EStreamError(messages::kStreamWriteError) {}
 EFReplaceError::EFReplaceError(const std::string& target, std::uint32_t errorCode)
     : EFileStreamError(Format(messages::kCannotReplaceFile, target.c_str(), static_cast<unsigned>(errorCode))) {}
 
-EFReplaceError::EFReplaceError(const std::string& target)
-    : EFileStreamError(Format(messages::kCopyChanged, target.c_str())) {}
+EFReplaceError::EFReplaceError(const std::string& target, ReplaceRefusal why)
+    : EFileStreamError(RefusalMessage(target, why)) {}
 
 }  // namespace rtl

@@ -5,9 +5,11 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "rtl/exact_path.h"
 #include "rtl/handles.h"
 
 namespace rtl {
@@ -25,25 +27,62 @@ std::optional<FileIdentity> IdentityOf(HANDLE file) noexcept;
 // The identity that information read off a file's handle names.
 FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) noexcept;
 
-// Opens the entry at path (a full path) itself, never what a link there leads to, with access
-// and nothing else, shared with everyone: such an open is not kept out by another program's
-// exclusive handle, nor does it keep out one. Directories open too.
-FileHandle OpenEntry(const std::string& path, DWORD access) noexcept;
+// A file's 128-bit identity, as Windows 8 and later give it (their FILE_ID_INFO, which the
+// headers of the oldest system the program runs on lack).
+struct LongFileIdentity {
+  ULONGLONG volume = 0;
+  BYTE index[16] = {};
+  bool operator==(const LongFileIdentity&) const = default;
+};
 
-// Opens the folder of path (a full path), spelt as it stands: a folder whose name ends in a
-// space or a dot keeps it. For the attributes and as the volume's hint to OpenById.
-FileHandle OpenFolderOf(const std::string& path) noexcept;
+// What tells one file from another, as far as its file system answers. Some network servers
+// answer no identity, and on ReFS the 64-bit index is not unique; the 128-bit one is. The
+// times and size of a file are taken too, for telling a changed file and as the last resort.
+struct FileMarks {
+  std::optional<LongFileIdentity> longId;
+  std::optional<FileIdentity> id;
+  std::optional<std::int64_t> lastWrite;
+  std::optional<std::int64_t> created;
+  std::optional<std::int64_t> size;
+  bool Known() const { return longId || id || (lastWrite && size); }
+};
+FileMarks MarksOf(HANDLE file) noexcept;
+
+enum class Sameness { Same, Different, Unknown };
+// By the strongest mark that both answer: the 128-bit identity, the identity, then the times and
+// the size. Unknown when they share none.
+Sameness SameFile(const FileMarks& a, const FileMarks& b) noexcept;
+// Whether b is a as it was: the same file, neither written to nor resized since, as far as told.
+bool Unchanged(const FileMarks& a, const FileMarks& b) noexcept;
+
+// Opens the entry at path itself, never what a link there leads to, with access and nothing
+// else, shared with everyone: such an open is not kept out by another program's exclusive
+// handle, nor does it keep out one. Directories open too.
+FileHandle OpenEntry(const ExactPath& path, DWORD access) noexcept;
 
 // Opens the file whose identity is id on the volume of volumeHint (any handle on that volume),
 // with access, shared with everyone, whatever name it now has or none.
 FileHandle OpenById(HANDLE volumeHint, const FileIdentity& id, DWORD access) noexcept;
 
-// True when the entry at path (a full path) is the open file itself, under its own name in its
-// own folder: not a link or mount point there, nor another file put in its place, nor a name
-// that the system resolves into another folder. What a file system cannot tell (an identity it
-// does not report, a final path it cannot give) counts as no objection: only a clear sign of
-// another file refuses.
-bool IsOwnEntry(const std::string& path, HANDLE file) noexcept;
+// A data file of a disk: not a directory, a pipe, a socket or a device.
+bool IsDiskFile(HANDLE entry) noexcept;
+// A symbolic link, a mount point or any other entry that stands for a name elsewhere. Other
+// reparse points (a deduplicated or cloud file, say) are the file's own data.
+bool IsNameSurrogate(HANDLE entry) noexcept;
+
+// Where the system places an open entry: its final path's folder, opened, and the path's last
+// name. known is false when the file system gives no final path (RAM disks, some user-mode file
+// systems, shares with an unreadable parent).
+struct Placement {
+  bool known = false;
+  FileHandle folder;
+  std::wstring name;
+};
+Placement PlacementOf(HANDLE entry) noexcept;
+// The system's final path of the open entry, in its \\?\ form; empty when it gives none.
+std::wstring FinalPathOf(HANDLE entry);
+// Names compared as the file system compares them: without regard to case.
+bool SameName(std::wstring_view a, std::wstring_view b) noexcept;
 
 // Sets the entry's attributes (0 is taken as FILE_ATTRIBUTE_NORMAL); its times are kept.
 bool SetAttributes(HANDLE entry, DWORD attributes) noexcept;
@@ -51,14 +90,8 @@ bool SetAttributes(HANDLE entry, DWORD attributes) noexcept;
 // The file is deleted when its last handle closes; the handle needs DELETE access.
 bool MarkForDeletion(HANDLE entry) noexcept;
 
-// Gives the open file the name target (a full path), replacing a file of that name in one step;
-// the handle needs DELETE access. False, with the system's error code, when it did not happen.
-bool RenameOver(HANDLE entry, const std::string& target) noexcept;
-
-// Removes the entry at path (a full path) when it is a file or a link that lies in the folder
-// of path itself; read-only, hidden and system entries too. A directory, an entry held open by
-// others, and a name that the system resolves into another folder are left as they are:
-// whoever then creates a file of that name exclusively finds it taken. Raises nothing.
-void RemoveFileEntry(const std::string& path) noexcept;
+// Gives the open file the name target, replacing a file of that name in one step; the handle
+// needs DELETE access. False, with the system's error code, when it did not happen.
+bool RenameOver(HANDLE entry, const ExactPath& target) noexcept;
 
 }  // namespace rtl

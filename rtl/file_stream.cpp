@@ -13,36 +13,36 @@ namespace {
 // buffer no longer stays in the processor's cache), and as fast as CopyFileA.
 constexpr std::size_t kCopyBlock = 64 * 1024;
 
-HANDLE OpenHandle(const std::string& path, FileMode mode) {
+HANDLE OpenHandle(const ExactPath& path, FileMode mode) {
   if (mode == FileMode::CreateNew) {
     // Never an existing entry: whatever stood under the name (a link to another file, say) would
     // receive the data, and pass its attributes on.
-    return ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+    return ::CreateFileW(path.Literal().c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   // Reading and exclusivity only: a file on a read-only medium, or one whose attributes its
   // reader may not change, must still open.
-  return ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return ::CreateFileW(path.Literal().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // What a mode opens must be a disk file; a pipe under a file's name would hold the first read forever.
-FileHandle Open(const std::string& path, FileMode mode) {
+FileHandle Open(const ExactPath& path, FileMode mode) {
   FileHandle handle(OpenHandle(path, mode));
   if (handle && mode == FileMode::OpenReadExclusive && ::GetFileType(handle.Get()) != FILE_TYPE_DISK) {
-    Raise<EFOpenError>(path);
+    Raise<EFOpenError>(path.Ansi());
   }
   return handle;
 }
 
 }  // namespace
 
-TFileStream::TFileStream(const std::string& path, FileMode mode) : handle_(Open(path, mode)) {
+TFileStream::TFileStream(const ExactPath& path, FileMode mode) : handle_(Open(path, mode)) {
   if (handle_) return;
-  if (mode == FileMode::CreateNew) Raise<EFCreateError>(path);
-  Raise<EFOpenError>(path);
+  if (mode == FileMode::CreateNew) Raise<EFCreateError>(path.Ansi());
+  Raise<EFOpenError>(path.Ansi());
 }
 
-std::optional<TFileStream> TFileStream::TryOpen(const std::string& path, FileMode mode) {
+std::optional<TFileStream> TFileStream::TryOpen(const ExactPath& path, FileMode mode) {
   FileHandle handle = Open(path, mode);
   if (!handle) return std::nullopt;
   return TFileStream(std::move(handle));

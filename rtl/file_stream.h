@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "rtl/exact_path.h"
 #include "rtl/handles.h"
 
 namespace rtl {
@@ -19,10 +20,10 @@ enum class FileMode {
 class TFileStream {
  public:
   // Raises EFOpenError or EFCreateError, by mode.
-  TFileStream(const std::string& path, FileMode mode);
+  TFileStream(const ExactPath& path, FileMode mode);
   // The stream when the file opens in that mode, with the system's error code left otherwise;
   // EFOpenError when what opened is not a disk file (a pipe, say), which a read could wait on forever.
-  static std::optional<TFileStream> TryOpen(const std::string& path, FileMode mode);
+  static std::optional<TFileStream> TryOpen(const ExactPath& path, FileMode mode);
 
   std::int64_t Size() const;                                // EReadError when the size cannot be read
   void Seek(std::int64_t offset);                           // from the start; EReadError on failure

@@ -20,6 +20,7 @@ inline constexpr char kStreamReadError[] = "Stream read error";
 inline constexpr char kStreamWriteError[] = "Stream write error";
 inline constexpr char kCannotReplaceFile[] = "Cannot replace file %s with its patched copy (system error %u)";
 inline constexpr char kCopyChanged[] = "Cannot replace file %s: another program changed its patched copy";
+inline constexpr char kFileChanged[] = "Cannot replace file %s: another program changed it while it was patched";
 inline constexpr char kCannotSetData[] = "Failed to set data for '%s'";
 
 inline constexpr char kUnknownError[] = "Unknown error";

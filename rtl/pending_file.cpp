@@ -1,4 +1,5 @@
-// PendingFile: created exclusively, put in place by a rename through its handle, or deleted through it.
+// PendingFile: created exclusively beside its target, put in place by a rename through its
+// handle, or deleted through it; every name checked around the rename.
 #include "rtl/pending_file.h"
 
 #include <optional>
@@ -14,7 +15,7 @@ namespace {
 constexpr int kReplaceAttempts = 10;
 constexpr DWORD kReplaceRetryDelayMs = 100;
 constexpr DWORD kReplaceWaitBudgetMs = 1000;
-static_assert(kReplaceAttempts >= 1, "the replace is tried at least once");
+static_assert(kReplaceAttempts >= 2, "the replace is tried again once a read-only attribute is lifted");
 static_assert((kReplaceAttempts - 1) * kReplaceRetryDelayMs <= kReplaceWaitBudgetMs,
               "the waits between attempts stay within the budget");
 
@@ -26,89 +27,132 @@ constexpr DWORD kKeptAttributes =
 // Whether a replace that failed with error may pass when tried again a moment later: another
 // program holding the file passes (Windows refuses to replace a file that is open, with a
 // sharing violation or access denied), a read-only target does not.
-bool MayPassOnRetry(DWORD error, bool targetReadOnly) {
+bool MayPassOnRetry(DWORD error, bool targetResists) {
   if (error == ERROR_SHARING_VIOLATION) return true;
-  return error == ERROR_ACCESS_DENIED && !targetReadOnly;
+  return error == ERROR_ACCESS_DENIED && !targetResists;
 }
 
-// The old file's read-only attribute, taken off so that the copy can replace it (files copied
-// from a CD are read-only) and given back to the file itself, found by its identity, wherever
-// it keeps a name: the old name when the replace failed, another hard link when it passed.
+// The old file's read-only attribute, taken off only when Windows refuses to replace the file
+// for it (files copied from a CD are read-only), and given back to the file itself, found by its
+// identity, wherever it keeps a name: the old name when the replace fails, another hard link when
+// it passes. A system that replaces a read-only file (Wine run as root) never has it lifted, so
+// no other name of the file ever loses it there.
 class ReadOnlyLift {
  public:
-  ReadOnlyLift(const std::string& target, const BY_HANDLE_FILE_INFORMATION& old) : old_(old) {
-    if (!(old.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) return;
-    // Attribute access goes through a second handle, since the first keeps everybody from the
-    // file's data but not from its attributes; it must be open on the very file that was read.
-    const FileHandle entry = OpenEntry(target, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
-    if (!entry || !IsOwnEntry(target, entry.Get()) || IdentityOf(entry.Get()) != Identity()) return;
-    lifted_ = SetAttributes(entry.Get(), old.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
-    if (lifted_) folder_ = OpenFolderOf(target);
-  }
+  ReadOnlyLift(const HeldFolder& folder, const ExactPath& target, const std::optional<BY_HANDLE_FILE_INFORMATION>& old,
+               const FileMarks& oldMarks)
+      : folder_(folder), target_(target), old_(old), oldMarks_(oldMarks) {}
   ReadOnlyLift(const ReadOnlyLift&) = delete;
   ReadOnlyLift& operator=(const ReadOnlyLift&) = delete;
+  // Unless told that the replace passed, the attribute goes back: no error path can forget it.
+  ~ReadOnlyLift() { PutBack(); }
 
-  // Whether the target still resists a replace.
-  bool TargetReadOnly() const { return (old_.dwFileAttributes & FILE_ATTRIBUTE_READONLY) && !lifted_; }
+  // Whether the target still resists a replace for its attribute.
+  bool Resists() const { return old_ && (old_->dwFileAttributes & FILE_ATTRIBUTE_READONLY) && !lifted_; }
 
-  // After a replace that failed, or one that passed over a file that lives on under another name.
-  void PutBack(bool replaced) noexcept {
-    if (!lifted_ || (replaced && old_.nNumberOfLinks < 2)) return;
-    const FileHandle file = OpenById(folder_.Get(), Identity(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
-    if (file) SetAttributes(file.Get(), old_.dwFileAttributes);
+  // Lifts the attribute off the file under the target's name, once, and only when that is the
+  // very file that was read: another program's file put there keeps its own. True when lifted now.
+  bool Lift() noexcept {
+    if (!Resists() || tried_) return false;
+    tried_ = true;
+    // Attribute access goes through a handle of its own, which Windows lets coexist with any
+    // other; it is closed before the replace, which no open handle on the target allows.
+    const FileHandle entry = OpenEntry(target_, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+    if (!entry || !IsOldFile(entry.Get())) return false;
+    lifted_ = SetAttributes(entry.Get(), old_->dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+    return lifted_;
   }
 
- private:
-  FileIdentity Identity() const { return IdentityOf(old_); }
+  void Replaced() noexcept { replaced_ = true; }
 
-  BY_HANDLE_FILE_INFORMATION old_;
+ private:
+  bool IsOldFile(HANDLE entry) const noexcept {
+    return folder_.Places(entry, target_) && SameFile(MarksOf(entry), oldMarks_) == Sameness::Same;
+  }
+
+  void PutBack() noexcept {
+    if (!lifted_ || (replaced_ && old_->nNumberOfLinks < 2)) return;
+    const FileHandle file = OpenById(folder_.Handle(), IdentityOf(*old_), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+    if (file) SetAttributes(file.Get(), old_->dwFileAttributes);
+  }
+
+  const HeldFolder& folder_;
+  const ExactPath& target_;
+  const std::optional<BY_HANDLE_FILE_INFORMATION> old_;
+  const FileMarks oldMarks_;
+  bool tried_ = false;
   bool lifted_ = false;
-  FileHandle folder_;  // the hint to the volume for opening the file by its identity
+  bool replaced_ = false;
 };
+
+// The copy is made through the folder's name, which lands wherever that name leads now.
+ExactPath WithoutLeftover(const HeldFolder& folder, ExactPath path) {
+  // A leftover under the copy's name is never reused: it may be a link to a file elsewhere, or
+  // carry attributes. When it cannot be removed, creating the copy fails and says so.
+  folder.RemoveLeftover(path);
+  return path;
+}
 
 }  // namespace
 
-PendingFile::PendingFile(const std::string& path) : path_(path), stream_(path, FileMode::CreateNew) {}
+PendingFile::PendingFile(const HeldFolder& folder, const ExactPath& target, std::string_view suffix)
+    : folder_(folder),
+      target_(target),
+      path_(WithoutLeftover(folder, target + suffix)),
+      stream_(path_, FileMode::CreateNew) {
+  // A folder swapped for a link to another one since the run began takes the copy there.
+  if (!folder_.Places(stream_.Handle(), path_)) {
+    MarkForDeletion(stream_.Handle());
+    Raise<EFCreateError>(path_.Ansi());
+  }
+}
 
 PendingFile::~PendingFile() {
   if (!committed_) MarkForDeletion(stream_.Handle());
 }
 
-void PendingFile::Replace(TFileStream& old, const std::string& target) {
+void PendingFile::Replace(TFileStream& old) {
   // A rename carries no data to the disk: without this a crash could leave the new name on an
   // empty file.
   stream_.Flush();
-  BY_HANDLE_FILE_INFORMATION oldInfo{};
-  const bool oldKnown = ::GetFileInformationByHandle(old.Handle(), &oldInfo) != FALSE;
+  std::optional<BY_HANDLE_FILE_INFORMATION> oldInfo;
+  if (BY_HANDLE_FILE_INFORMATION info{}; ::GetFileInformationByHandle(old.Handle(), &info)) oldInfo = info;
+  const FileMarks oldMarks = MarksOf(old.Handle());
   // Best effort: a file system that keeps no such attributes takes the copy as it is.
-  if (oldKnown) SetAttributes(stream_.Handle(), oldInfo.dwFileAttributes & kKeptAttributes);
-  std::optional<ReadOnlyLift> readOnly;
-  if (oldKnown) readOnly.emplace(target, oldInfo);
+  if (oldInfo) SetAttributes(stream_.Handle(), oldInfo->dwFileAttributes & kKeptAttributes);
   old.Close();
+  ReadOnlyLift readOnly(folder_, target_, oldInfo, oldMarks);
 
-  if (!IsOwnEntry(path_, stream_.Handle())) {
-    if (readOnly) readOnly->PutBack(false);
-    Raise<EFReplaceError>(target);
-  }
-  DWORD error = ERROR_SUCCESS;
-  for (int attempt = 1; attempt <= kReplaceAttempts; ++attempt) {
-    if (RenameOver(stream_.Handle(), target)) break;
-    error = ::GetLastError();
-    const bool targetReadOnly = readOnly && readOnly->TargetReadOnly();
-    if (!MayPassOnRetry(error, targetReadOnly) || attempt == kReplaceAttempts) {
-      if (readOnly) readOnly->PutBack(false);
-      Raise<EFReplaceError>(target, static_cast<std::uint32_t>(error));
+  for (int attempt = 1;; ++attempt) {
+    // From the close of the old file on, another program may save it anew (its save would be
+    // lost under the copy), or put another file under either name (which the rename would then
+    // put in place). Checked again before every attempt, since the waits are for such programs.
+    if (!folder_.NameHolds(target_, oldMarks, Proof::ClearSignRefuses)) {
+      Raise<EFReplaceError>(target_.Ansi(), ReplaceRefusal::FileChanged);
+    }
+    if (!folder_.NameHolds(path_, MarksOf(stream_.Handle()), Proof::Required)) {
+      Raise<EFReplaceError>(target_.Ansi(), ReplaceRefusal::CopyChanged);
+    }
+    if (RenameOver(stream_.Handle(), target_)) break;
+    const DWORD error = ::GetLastError();
+    // Windows refuses to replace a read-only file with access denied.
+    if (error == ERROR_ACCESS_DENIED && readOnly.Lift()) continue;
+    if (!MayPassOnRetry(error, readOnly.Resists()) || attempt >= kReplaceAttempts) {
+      Raise<EFReplaceError>(target_.Ansi(), static_cast<std::uint32_t>(error));
     }
     ::Sleep(kReplaceRetryDelayMs);
   }
   committed_ = true;
+  readOnly.Replaced();
   // The data was forced out before; this carries the new name after it. The file is whole and in
   // place either way, and the file system writes the change of name out on its own soon after,
   // so a failure here is no reason to call the replace failed.
   ::FlushFileBuffers(stream_.Handle());
-  if (readOnly) readOnly->PutBack(true);
-  // The rename acted on whatever the name of the copy held at that moment.
-  if (!IsOwnEntry(target, stream_.Handle())) Raise<EFReplaceError>(target);
+  // The rename acted on whatever the copy's name held at that moment, in whatever folder the
+  // folder's name led to.
+  const bool inPlace = folder_.Places(stream_.Handle(), target_) &&
+                       folder_.NameHolds(target_, MarksOf(stream_.Handle()), Proof::Required);
+  if (!inPlace) Raise<EFReplaceError>(target_.Ansi(), ReplaceRefusal::CopyChanged);
 }
 
 }  // namespace rtl

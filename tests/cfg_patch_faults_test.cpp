@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "engine_config/cfg_patch.h"
 #include "rtl/errors.h"
 #include "tests/support/import_hook.h"
+#include "tests/support/patch_in_folder.h"
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/time_limit.h"
 #include "tests/support/windows_rules.h"
 
-using engine_config::PatchCfgValue;
+using testing_support::PatchCfgValue;
 
 using testing_support::ImportHook;
 using testing_support::OriginalOf;
@@ -133,8 +133,9 @@ std::unique_ptr<ImportHook> Hook(const char* name, Fn replacement) {
 
 class CfgPatchFaults : public ::testing::Test {
  protected:
-  // Every patch waits a second at the most; a test of a few patches that passes this retried forever.
-  const testing_support::TimeLimit limit_{30000, ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  // A sweep runs a patch for each of its calls, some with a second of waiting: under load that
+  // takes a while, and a patch that retried forever still ends the test.
+  const testing_support::TimeLimit limit_{90000, ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   void SetUp() override {
     hooks.createFile = Hook("CreateFileA", FailingCreateFileA);
     hooks.createFileW = Hook("CreateFileW", FailingCreateFileW);
@@ -166,6 +167,8 @@ class CfgPatchFaults : public ::testing::Test {
     return error;
   }
 
+  void SweepEveryCall(DWORD attributes);
+
   static constexpr char kNewValue[] = "C:\\Patched\\Folder\\";
   testing_support::ScratchDir dir_;
   const std::string CfgFileName = dir_.PathOf("IDAPI32.cfg");
@@ -173,42 +176,56 @@ class CfgPatchFaults : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(CfgPatchFaults, EveryFailedCallLeavesTheOldFileOrTheWholeNewOne) {
+// Fails each call of a patch of a file with attributes in turn; every run must leave the old
+// file or the whole new one, and an error must leave the old one as it was.
+void CfgPatchFaults::SweepEveryCall(DWORD attributes) {
   const std::string before = testing_support::MakeConfig("C:\\OLD\\");
   const std::string patched = testing_support::MakeConfig(kNewValue);
   // A read-only file takes the steps that lift its attribute and put it back, with Windows' rule
   // that a rename does not replace a read-only file.
   const testing_support::ReadOnlyFilesResistReplace windows;
-  for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_NORMAL}, DWORD{FILE_ATTRIBUTE_READONLY}}) {
-    SCOPED_TRACE(attributes == FILE_ATTRIBUTE_READONLY ? "read-only" : "normal");
-    const auto writeOld = [&] {
-      ::SetFileAttributesA(CfgFileName.c_str(), FILE_ATTRIBUTE_NORMAL);
-      dir_.Write("IDAPI32.cfg", before);
-      ASSERT_TRUE(::SetFileAttributesA(CfgFileName.c_str(), attributes));
-    };
-    writeOld();
-    ASSERT_EQ(PatchFailingAt(0), "");
-    ASSERT_EQ(dir_.Read("IDAPI32.cfg"), patched);
-    const std::vector<std::string> calls = plan.seen;
-    ASSERT_GT(calls.size(), 10u);
-
-    for (int failAt = 1; failAt <= static_cast<int>(calls.size()); ++failAt) {
-      SCOPED_TRACE("failing call " + std::to_string(failAt) + ": " + calls[failAt - 1]);
-      writeOld();
-      const std::string error = PatchFailingAt(failAt);
-      ASSERT_TRUE(dir_.Exists("IDAPI32.cfg"));
-      const std::string after = dir_.Read("IDAPI32.cfg");
-      EXPECT_TRUE(after == before || after == patched) << "error: " << error;
-      if (!error.empty()) {
-        EXPECT_EQ(after, before) << "an error was raised, yet the file changed";
-        EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
-        EXPECT_EQ(::GetFileAttributesA(CfgFileName.c_str()) & FILE_ATTRIBUTE_READONLY,
-                  attributes & FILE_ATTRIBUTE_READONLY)
-            << "the old file must keep its read-only attribute";
-      }
-    }
+  const auto writeOld = [&] {
     ::SetFileAttributesA(CfgFileName.c_str(), FILE_ATTRIBUTE_NORMAL);
+    dir_.Write("IDAPI32.cfg", before);
+    ASSERT_TRUE(::SetFileAttributesA(CfgFileName.c_str(), attributes));
+  };
+  writeOld();
+  ASSERT_EQ(PatchFailingAt(0), "");
+  ASSERT_EQ(dir_.Read("IDAPI32.cfg"), patched);
+  const std::vector<std::string> calls = plan.seen;
+  ASSERT_GT(calls.size(), 10u);
+  const auto lastRename = std::find(calls.rbegin(), calls.rend(), "rename");
+  ASSERT_NE(lastRename, calls.rend());
+  const int renameAt = static_cast<int>(calls.rend() - lastRename);
+
+  for (int failAt = 1; failAt <= static_cast<int>(calls.size()); ++failAt) {
+    SCOPED_TRACE("failing call " + std::to_string(failAt) + ": " + calls[failAt - 1]);
+    writeOld();
+    const std::string error = PatchFailingAt(failAt);
+    ASSERT_TRUE(dir_.Exists("IDAPI32.cfg"));
+    const std::string after = dir_.Read("IDAPI32.cfg");
+    EXPECT_TRUE(after == before || after == patched) << "error: " << error;
+    if (!error.empty() && failAt > renameAt) {
+      // Once the copy took the name, a check that cannot confirm it there must say so.
+      EXPECT_EQ(error, "EFReplaceError");
+      EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
+    } else if (!error.empty()) {
+      EXPECT_EQ(after, before) << "an error was raised, yet the file changed";
+      EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
+      EXPECT_EQ(::GetFileAttributesA(CfgFileName.c_str()) & FILE_ATTRIBUTE_READONLY,
+                attributes & FILE_ATTRIBUTE_READONLY)
+          << "the old file must keep its read-only attribute";
+    }
   }
+  ::SetFileAttributesA(CfgFileName.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(CfgPatchFaults, EveryFailedCallLeavesTheOldFileOrTheWholeNewOne) {
+  SweepEveryCall(FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(CfgPatchFaults, EveryFailedCallOnAReadOnlyFileLeavesItAsItWasOrWhole) {
+  SweepEveryCall(FILE_ATTRIBUTE_READONLY);
 }
 
 TEST_F(CfgPatchFaults, APassingLockOnTheReplacementIsWaitedOut) {

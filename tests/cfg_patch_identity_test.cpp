@@ -8,18 +8,18 @@
 #include <memory>
 #include <string>
 
-#include "engine_config/cfg_patch.h"
 #include "rtl/errors.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/import_hook.h"
 #include "tests/support/links.h"
+#include "tests/support/patch_in_folder.h"
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/text.h"
 #include "tests/support/time_limit.h"
 #include "tests/support/windows_rules.h"
 
-using engine_config::PatchCfgValue;
+using testing_support::PatchCfgValue;
 
 using testing_support::FromAnsi;
 using testing_support::ImportHook;
@@ -229,4 +229,72 @@ TEST_F(CfgPatchIdentity, AfterAFailedReplaceTheAttributeGoesBackToTheFileNotToIt
   EXPECT_EQ(::GetFileAttributesA(CfgFileName.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
   EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
   ::SetFileAttributesA(dir_.PathOf("moved.cfg").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Under Wine a link to another name in the same folder opens as that file, in this folder: only
+// the name that the system gives what opened tells the link.
+TEST_F(CfgPatchIdentity, ALinkToAnotherNameInTheFolderIsRefusedAsWineShowsIt) {
+  dir_.Write("IDAPI32.prod.cfg", before_);
+  ASSERT_TRUE(testing_support::MakeSymbolicLink(FromAnsi(CfgFileName), FromAnsi(dir_.PathOf("IDAPI32.prod.cfg"))));
+  EXPECT_THROW(PatchCfgValue(CfgFileName, kName, kNewValue), rtl::EFOpenError);
+  EXPECT_EQ(dir_.Read("IDAPI32.prod.cfg"), before_);
+  EXPECT_TRUE(testing_support::IsSymbolicLinkMade(FromAnsi(CfgFileName)));
+  EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
+  ASSERT_TRUE(testing_support::RemoveSymbolicLink(FromAnsi(CfgFileName)));
+}
+
+// The file system's names do not differ by case: a file stored as idapi32.cfg is the folder's own.
+TEST_F(CfgPatchIdentity, AFileStoredInAnotherCaseIsTheFoldersOwn) {
+  dir_.Write("idapi32.cfg", before_);
+  PatchCfgValue(CfgFileName, kName, kNewValue);
+  EXPECT_EQ(dir_.Read("idapi32.cfg"), PatchedConfig(before_, kNewValue));
+}
+
+// The exclusive open follows a link to a private file elsewhere; by the time the name is looked
+// at, another program has put a hard link of that file there, which is placed in the folder and
+// has the file's identity. What the handle itself opened still lies elsewhere.
+TEST_F(CfgPatchIdentity, WhatTheExclusiveOpenReachedMustLieInTheFolder) {
+  outside_.Write("private.cfg", before_);
+  const std::string privateFile = testing_support::WineUnixPath(FromAnsi(outside_.PathOf("private.cfg")));
+  const std::string name = testing_support::WineUnixPath(FromAnsi(CfgFileName));
+  ASSERT_TRUE(testing_support::MakeSymbolicLink(FromAnsi(CfgFileName), FromAnsi(outside_.PathOf("private.cfg"))));
+  static std::unique_ptr<ImportHook> openHook;
+  static std::string relink;
+  static bool relinked;
+  relink = "ln -f '" + privateFile + "' '" + name + "'";
+  relinked = false;
+  openHook = std::make_unique<ImportHook>(
+      "kernel32.dll", "CreateFileW",
+      reinterpret_cast<void*>(+[](LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                  DWORD disposition, DWORD flags, HANDLE templateFile) -> HANDLE {
+        const HANDLE file = OriginalOf<decltype(&::CreateFileW)>(*openHook)(path, access, share, security, disposition,
+                                                                            flags, templateFile);
+        // The exclusive open asks for reading and shares nothing.
+        if (!relinked && share == 0 && access == GENERIC_READ) {
+          relinked = true;
+          EXPECT_TRUE(testing_support::RunHostCommand(relink));
+        }
+        return file;
+      }));
+  EXPECT_THROW(PatchCfgValue(CfgFileName, kName, kNewValue), rtl::EFOpenError);
+  openHook.reset();
+  ASSERT_TRUE(relinked);
+  EXPECT_EQ(outside_.Read("private.cfg"), before_);
+  EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
+  EXPECT_EQ(dir_.Read("IDAPI32.cfg"), before_) << "the folder's name is the other program's hard link, untouched";
+  testing_support::RemoveSymbolicLink(FromAnsi(CfgFileName));
+}
+
+// Wine run as root replaces a read-only file, so the patch never lifts the attribute there: a
+// second name of the file outside the folder keeps it, with no rule of Windows played.
+TEST_F(CfgPatchIdentity, AHardLinkedReadOnlyFileKeepsItsAttributeUnderItsOtherNameAsWineRunsIt) {
+  const std::string otherName = outside_.PathOf("kept.cfg");
+  dir_.Write("IDAPI32.cfg", before_);
+  ASSERT_TRUE(testing_support::MakeHardLink(FromAnsi(otherName), FromAnsi(CfgFileName)));
+  ASSERT_TRUE(::SetFileAttributesA(CfgFileName.c_str(), FILE_ATTRIBUTE_READONLY));
+  PatchCfgValue(CfgFileName, kName, kNewValue);
+  EXPECT_EQ(dir_.Read("IDAPI32.cfg"), PatchedConfig(before_, kNewValue));
+  EXPECT_EQ(outside_.Read("kept.cfg"), before_);
+  EXPECT_NE(::GetFileAttributesA(otherName.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  ::SetFileAttributesA(otherName.c_str(), FILE_ATTRIBUTE_NORMAL);
 }

@@ -10,18 +10,18 @@
 #include <memory>
 #include <string>
 
-#include "engine_config/cfg_patch.h"
 #include "rtl/errors.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/import_hook.h"
 #include "tests/support/links.h"
+#include "tests/support/patch_in_folder.h"
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/text.h"
 #include "tests/support/time_limit.h"
 #include "tests/support/windows_rules.h"
 
-using engine_config::PatchCfgValue;
+using testing_support::PatchCfgValue;
 
 using testing_support::FromAnsi;
 using testing_support::ImportHook;
@@ -123,7 +123,8 @@ class CfgPatchRaces : public ::testing::Test {
 
 // The engine's own tool saves the file with an entry before "NET DIR" grown by 12 bytes, by
 // renaming its new copy over the old one, as soon as the patch lets go of the file for the first
-// time. Whatever the patch then writes must be a whole patch of one of the two files.
+// time. Whatever the patch then writes must be a whole patch of one of the two files; a save it
+// did not patch is kept, and reported.
 TEST_F(CfgPatchRaces, AFileSavedAnewAfterTheSearchIsPatchedWholeOrNotAtAll) {
   const std::string before = MakeConfig("C:\\OLD\\");
   std::string grown = before;
@@ -133,11 +134,21 @@ TEST_F(CfgPatchRaces, AFileSavedAnewAfterTheSearchIsPatchedWholeOrNotAtAll) {
   WhenClosed("IDAPI32.cfg", [&] {
     return ::MoveFileExA(dir_.PathOf("saved.tmp").c_str(), CfgFileName.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
   });
-  PatchCfgValue(CfgFileName, kName, kNewValue);
+  bool reported = false;
+  try {
+    PatchCfgValue(CfgFileName, kName, kNewValue);
+  } catch (const rtl::EFReplaceError&) {
+    reported = true;
+  }
   ASSERT_TRUE(afterClose.done) << "the other program never had its moment";
   const std::string after = dir_.Read("IDAPI32.cfg");
-  EXPECT_TRUE(after == PatchedConfig(before, kNewValue) || after == PatchedConfig(grown, kNewValue))
-      << testing::PrintToString(after);
+  if (reported) {
+    EXPECT_EQ(after, grown) << "the save was lost";
+  } else {
+    EXPECT_TRUE(after == PatchedConfig(before, kNewValue) || after == PatchedConfig(grown, kNewValue))
+        << testing::PrintToString(after);
+  }
+  EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
 }
 
 // A program swaps the copy for a link to a file outside the folder the moment the copy is closed
@@ -185,7 +196,8 @@ TEST_F(CfgPatchRaces, AReadOnlyFileIsReplacedByItsPatchedCopy) {
   ASSERT_TRUE(::SetFileAttributesA(CfgFileName.c_str(), FILE_ATTRIBUTE_READONLY));
   PatchCfgValue(CfgFileName, kName, kNewValue);
   EXPECT_EQ(dir_.Read("IDAPI32.cfg"), PatchedConfig(before, kNewValue));
-  EXPECT_EQ(windows.Refused(), 0) << "the patch must clear the attribute before it replaces the file";
+  // Tried as it is first: a system that replaces a read-only file never has the attribute lifted.
+  EXPECT_EQ(windows.Refused(), 1) << "the patch must clear the attribute once the replace is refused for it";
   EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
 }
 

@@ -6,14 +6,14 @@
 #include <random>
 #include <string>
 
-#include "engine_config/cfg_patch.h"
 #include "rtl/errors.h"
 #include "tests/support/file_holder.h"
+#include "tests/support/patch_in_folder.h"
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/time_limit.h"
 
-using engine_config::PatchCfgValue;
+using testing_support::PatchCfgValue;
 
 using namespace std::string_literals;
 using testing_support::MakeConfig;

@@ -31,8 +31,10 @@ TEST(ErrorClasses, NameThemselvesAndSayWhatFailed) {
       {std::make_shared<EWriteError>(), "EWriteError", "Stream write error"},
       {std::make_shared<EFReplaceError>("C:\\App\\IDAPI32.cfg", 5u), "EFReplaceError",
        "Cannot replace file C:\\App\\IDAPI32.cfg with its patched copy (system error 5)"},
-      {std::make_shared<EFReplaceError>("C:\\App\\IDAPI32.cfg"), "EFReplaceError",
+      {std::make_shared<EFReplaceError>("C:\\App\\IDAPI32.cfg", rtl::ReplaceRefusal::CopyChanged), "EFReplaceError",
        "Cannot replace file C:\\App\\IDAPI32.cfg: another program changed its patched copy"},
+      {std::make_shared<EFReplaceError>("C:\\App\\IDAPI32.cfg", rtl::ReplaceRefusal::FileChanged), "EFReplaceError",
+       "Cannot replace file C:\\App\\IDAPI32.cfg: another program changed it while it was patched"},
       {std::make_shared<EOutOfMemory>(), "EOutOfMemory", "Out of memory"},
   };
   for (const auto& c : cases) {

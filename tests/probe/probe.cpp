@@ -25,11 +25,11 @@
 #include <string>
 #include <vector>
 
-#include "engine_config/cfg_patch.h"
 #include "engine_config/first_line_search.h"
 #include "tests/support/box_answerer.h"
 #include "tests/support/expected.h"
 #include "tests/support/file_holder.h"
+#include "tests/support/patch_in_folder.h"
 #include "tests/support/registry_helpers.h"
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
@@ -267,7 +267,7 @@ int Patch(const std::vector<std::string>& args) {
   if (args.size() != 1) return 2;
   LARGE_INTEGER start{};
   ::QueryPerformanceCounter(&start);
-  engine_config::PatchCfgValue(args[0], "NET DIR", "C:\\Bench\\Folder\\");
+  testing_support::PatchCfgValue(args[0], "NET DIR", "C:\\Bench\\Folder\\");
   std::printf("patch ms: %.1f\n", MillisecondsSince(start));
   return 0;
 }

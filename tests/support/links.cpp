@@ -119,6 +119,22 @@ bool StartHostCommand(const std::string& shellCommand) {
   return WineUnixFileName() && RunHost("Z:\\bin\\bash -c \"" + shellCommand + "\"");
 }
 
+bool RunHostCommand(const std::string& shellCommand) {
+  static int runs = 0;
+  wchar_t temp[MAX_PATH + 1];
+  if (::GetTempPathW(MAX_PATH + 1, temp) == 0) return false;
+  const std::wstring marker = std::wstring(temp) + L"host-command-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++runs) + L".done";
+  const UnixFileNameFn toUnix = WineUnixFileName();
+  const std::string unixMarker = toUnix ? UnixName(toUnix, marker) : std::string();
+  if (unixMarker.empty()) return false;
+  // The marker is written last: the host process's own end cannot be waited for.
+  if (!StartHostCommand(shellCommand + "; touch '" + unixMarker + "'")) return false;
+  const bool ended = AwaitPath(marker, true);
+  ::DeleteFileW(marker.c_str());
+  return ended;
+}
+
 // Wine keeps its drive letters as links in the prefix's dosdevices folder, beside c:.
 std::string WineDriveLink(UnixFileNameFn toUnix, wchar_t letter) {
   std::string drives = UnixName(toUnix, L"C:\\");

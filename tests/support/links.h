@@ -26,6 +26,10 @@ bool MakeHostFifo(const std::wstring& path);
 // The host process cannot be waited for: callers wait for what it does.
 bool StartHostCommand(const std::string& shellCommand);
 
+// Runs a host program (Wine only) by its host command line, as StartHostCommand does, and waits
+// up to 10 s for it to end; false when it could not start or did not end in time.
+bool RunHostCommand(const std::string& shellCommand);
+
 // Gives folder (no trailing backslash) the drive letter letter, which must be free, until
 // UnmapDrive; under Wine as a drive link of the prefix.
 bool MapDrive(wchar_t letter, const std::wstring& folder);

@@ -39,6 +39,7 @@ BOOL WINAPI SetFileInformationAsWindows(HANDLE file, FILE_INFO_BY_HANDLE_CLASS k
 }
 
 ImportHook* createFileHook = nullptr;
+ImportHook* createFileWHook = nullptr;
 ImportHook* informationHook = nullptr;
 ImportHook* informationExHook = nullptr;
 ImportHook* openByIdHook = nullptr;
@@ -51,6 +52,20 @@ HANDLE WINAPI CreateFileAsWindows(LPCSTR name, DWORD access, DWORD share, LPSECU
                                                                             flags, templateFile);
   linkHandles.erase(file);
   if (file != INVALID_HANDLE_VALUE && (flags & FILE_FLAG_OPEN_REPARSE_POINT) && IsSymbolicLinkMade(FromAnsi(name))) {
+    linkHandles.insert(file);
+  }
+  return file;
+}
+
+HANDLE WINAPI CreateFileWAsWindows(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                   DWORD disposition, DWORD flags, HANDLE templateFile) {
+  const HANDLE file = OriginalOf<decltype(&::CreateFileW)>(*createFileWHook)(name, access, share, security, disposition,
+                                                                             flags, templateFile);
+  linkHandles.erase(file);
+  std::wstring path = name;
+  // The literal form names the same entry as its Win32 form without the prefix.
+  if (path.rfind(L"\\\\?\\", 0) == 0) path = path.substr(4);
+  if (file != INVALID_HANDLE_VALUE && (flags & FILE_FLAG_OPEN_REPARSE_POINT) && IsSymbolicLinkMade(path)) {
     linkHandles.insert(file);
   }
   return file;
@@ -100,12 +115,14 @@ std::unique_ptr<ImportHook> HookKernel32(const char* name, Fn replacement, Impor
 
 LinksShowAsLinks::LinksShowAsLinks()
     : createFile_(HookKernel32("CreateFileA", CreateFileAsWindows, createFileHook)),
+      createFileW_(HookKernel32("CreateFileW", CreateFileWAsWindows, createFileWHook)),
       information_(HookKernel32("GetFileInformationByHandle", InformationAsWindows, informationHook)),
       informationEx_(HookKernel32("GetFileInformationByHandleEx", InformationExAsWindows, informationExHook)) {}
 
 LinksShowAsLinks::~LinksShowAsLinks() {
   informationEx_.reset();
   information_.reset();
+  createFileW_.reset();
   createFile_.reset();
   linkHandles.clear();
 }

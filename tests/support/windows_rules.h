@@ -37,7 +37,7 @@ class LinksShowAsLinks {
   LinksShowAsLinks& operator=(const LinksShowAsLinks&) = delete;
 
  private:
-  std::unique_ptr<ImportHook> createFile_, information_, informationEx_;
+  std::unique_ptr<ImportHook> createFile_, createFileW_, information_, informationEx_;
 };
 
 // While it lives, OpenFileById also finds a file by one of the names given, as Windows finds it

@@ -1,0 +1,17 @@
+// The configuration-file patch as the run calls it: with the file's folder held for the call.
+#pragma once
+
+#include <string>
+
+#include "engine_config/cfg_patch.h"
+#include "rtl/exact_path.h"
+#include "rtl/held_folder.h"
+
+namespace testing_support {
+
+inline void PatchCfgValue(const std::string& CfgFileName, const std::string& entryName, const std::string& newValue) {
+  const rtl::HeldFolder folder(rtl::ExactPath(CfgFileName.substr(0, CfgFileName.find_last_of('\\') + 1)));
+  engine_config::PatchCfgValue(folder, rtl::ExactPath(CfgFileName), entryName, newValue);
+}
+
+}  // namespace testing_support
