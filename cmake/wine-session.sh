@@ -50,6 +50,19 @@
 # - Run as root, a rename replaces a read-only file; Windows refuses it with access denied.
 #   The tests that need Windows' rule make this process's renames keep it
 #   (tests/support/windows_rules.cpp).
+# - A rename through a handle relative to a folder's handle (FileRenameInfo with RootDirectory)
+#   fails with no error code set, and the POSIX-semantics rename (FileRenameInfoEx) is refused
+#   with ERROR_INVALID_PARAMETER: the rename names its target by full path, and the folder is
+#   proven, not assumed, to be the one the run began in.
+# - A host program may rename a folder that a Windows program holds open without delete sharing.
+#   The held handle keeps its identity, and its final path keeps the old name, which now leads
+#   wherever the name leads; a file made through the name lies where the name leads. A folder's
+#   creation time moves when its host ctime does (a file made or removed in it).
+# - A delete through a handle opened on a host link deletes what the link leads to, even with
+#   FILE_FLAG_OPEN_REPARSE_POINT: a leftover link cannot be removed as a link from Windows code,
+#   so the program leaves it.
+# - FileIdInfo (the 128-bit identity) is answered, with the same volume serial (0 on tmpfs) and
+#   the inode number as its index.
 set -euo pipefail
 action=${1:?start or stop}
 dir=$(mkdir -p "${2:?session folder}" && cd "$2" && pwd)
