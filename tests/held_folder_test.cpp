@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "rtl/exact_path.h"
 #include "rtl/file_entry.h"
@@ -37,6 +38,19 @@ std::string HostPath(const std::string& path) {
 
 class HeldFolderTest : public ::testing::Test {
  protected:
+  struct LinkTarget {
+    const char* name;
+    std::string target;
+  };
+  // Where a link left in the folder may lead: a private file elsewhere, or another of the
+  // folder's own files.
+  std::vector<LinkTarget> LinkTargets() const {
+    outside_.Write("secret.dat", "secret");
+    dir_.Write("IDAPI32.bak", "backup");
+    return {{"to a file in another folder", outside_.PathOf("secret.dat")},
+            {"to another name in the same folder", dir_.PathOf("IDAPI32.bak")}};
+  }
+
   ScratchDir dir_;
   ScratchDir outside_;
   std::optional<HeldFolder> folder_{std::in_place, ExactPath(dir_.Path())};
@@ -110,15 +124,8 @@ TEST_F(HeldFolderTest, WhatIsNoDiskFileIsNeverTheFile) {
 // Wine opens what a host link leads to even when asked not to: the only sign left is where the
 // system places what opened. A link to another name in the same folder is a link too.
 TEST_F(HeldFolderTest, ALinkIsToldByWhereWhatOpenedLies) {
-  outside_.Write("secret.dat", "secret");
-  dir_.Write("IDAPI32.bak", "backup");
   dir_.Write("idapi32.cfg", "stored in lower case");
-  const struct {
-    const char* name;
-    std::string target;
-  } links[] = {{"to a file in another folder", outside_.PathOf("secret.dat")},
-               {"to another name in the same folder", dir_.PathOf("IDAPI32.bak")}};
-  for (const auto& link : links) {
+  for (const LinkTarget& link : LinkTargets()) {
     SCOPED_TRACE(link.name);
     ASSERT_TRUE(testing_support::MakeSymbolicLink(FromAnsi(dir_.PathOf("IDAPI32.cfg.new")), FromAnsi(link.target)));
     const rtl::FileHandle opened = rtl::OpenEntry(folder_->PathOf("IDAPI32.cfg.new"), FILE_READ_ATTRIBUTES);
@@ -193,14 +200,7 @@ TEST_F(HeldFolderTest, ALeftoverIsRemovedButNeverAFolder) {
 // Under Wine a delete through a host link deletes what it leads to; the leftover is then left
 // as it is, and whatever it leads to is never touched.
 TEST_F(HeldFolderTest, ALeftoverLinkIsNeverRemovedThroughToWhatItLeadsTo) {
-  outside_.Write("secret.dat", "secret");
-  dir_.Write("IDAPI32.bak", "backup");
-  const struct {
-    const char* name;
-    std::string target;
-  } links[] = {{"to a file in another folder", outside_.PathOf("secret.dat")},
-               {"to another name in the same folder", dir_.PathOf("IDAPI32.bak")}};
-  for (const auto& link : links) {
+  for (const LinkTarget& link : LinkTargets()) {
     SCOPED_TRACE(link.name);
     ASSERT_TRUE(testing_support::MakeSymbolicLink(FromAnsi(dir_.PathOf("IDAPI32.cfg.new")), FromAnsi(link.target)));
     folder_->RemoveLeftover(folder_->PathOf("IDAPI32.cfg.new"));
