@@ -74,13 +74,13 @@ class EWriteError : public EStreamError {
   const char* ClassName() const noexcept override { return "EWriteError"; }
 };
 
-// A finished file could not be put in place of the one it replaces.
 // Why a copy was kept from taking its target's place although the system would have allowed it.
 enum class ReplaceRefusal {
   CopyChanged,  // another file stood under the copy's name before the replace, or under the target's after it
   FileChanged,  // the target was saved anew, or another file put under its name, after it was read
 };
 
+// A finished file could not be put in place of the one it replaces.
 class EFReplaceError : public EFileStreamError {
  public:
   EFReplaceError(const std::string& target, std::uint32_t errorCode);

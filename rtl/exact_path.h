@@ -23,7 +23,6 @@ class ExactPath {
   std::wstring Native() const;
   // The last name of the path, as the wide calls spell it; empty for a folder's path.
   std::wstring_view Name() const noexcept;
-  bool Empty() const noexcept { return ansi_.empty(); }
 
   // The path with text appended to its last name: a folder's path and a file's name, or a
   // file's path and a suffix.

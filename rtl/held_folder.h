@@ -33,7 +33,6 @@ class HeldFolder {
   // Where the system allows, the folder cannot be renamed while it is held.
   explicit HeldFolder(ExactPath path);
 
-  const ExactPath& Path() const noexcept { return path_; }
   // Any handle on the folder's volume, as calls that open a file by its identity need.
   HANDLE Handle() const noexcept { return handle_.Get(); }
   ExactPath PathOf(std::string_view name) const { return path_ + name; }

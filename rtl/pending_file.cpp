@@ -85,10 +85,9 @@ class ReadOnlyLift {
   bool replaced_ = false;
 };
 
-// The copy is made through the folder's name, which lands wherever that name leads now.
+// A leftover under the copy's name is never reused: it may be a link to a file elsewhere, or
+// carry attributes. When it cannot be removed, creating the copy fails and says so.
 ExactPath WithoutLeftover(const HeldFolder& folder, ExactPath path) {
-  // A leftover under the copy's name is never reused: it may be a link to a file elsewhere, or
-  // carry attributes. When it cannot be removed, creating the copy fails and says so.
   folder.RemoveLeftover(path);
   return path;
 }
@@ -100,7 +99,8 @@ PendingFile::PendingFile(const HeldFolder& folder, const ExactPath& target, std:
       target_(target),
       path_(WithoutLeftover(folder, target + suffix)),
       stream_(path_, FileMode::CreateNew) {
-  // A folder swapped for a link to another one since the run began takes the copy there.
+  // The copy is made through the folder's name, which lands wherever that name leads now: a
+  // folder swapped for a link to another one since the run began takes the copy there.
   if (!folder_.Places(stream_.Handle(), path_)) {
     MarkForDeletion(stream_.Handle());
     Raise<EFCreateError>(path_.Ansi());
