@@ -11,7 +11,11 @@
 # - CreateSymbolicLinkW succeeds and makes nothing; a host symlink (made with the host's ln,
 #   which a Windows program can start by its Z: path) is what stands for a link. Wine resolves
 #   such a link when a file is opened: deleting or renaming through it acts on its target.
-# - A host program's process handle is not signalled when it ends: wait for its effect instead.
+# - CreateProcess of a host program gives no process handle and, as its thread's, a value that is
+#   no handle of the caller (a stack address in a small probe). Closing it closed whichever of the
+#   caller's handles had that value then: a test's time-limit event went, and the test never
+#   ended. The tests start host programs through ntdll's __wine_unix_spawnvp instead, which can
+#   also wait for the program's end.
 # - A rename through a handle (FileRenameInfo) takes a bare name relative to the working
 #   directory, where Windows takes it in the file's own folder: the program names the target by
 #   its full native path (\??\C:\...), which both take alike.

@@ -5,9 +5,9 @@
 
 #include <cwctype>
 #include <set>
+#include <vector>
 
 #include "rtl/handles.h"
-#include "tests/support/kernel_handle.h"
 
 namespace testing_support {
 namespace {
@@ -28,18 +28,20 @@ std::string UnixName(UnixFileNameFn toUnix, const std::wstring& path) {
   return result;
 }
 
-// Wine starts host programs given by their host path on its Z: drive.
-bool RunHost(std::string line) {
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-    return false;
-  }
-  const KernelHandle process(info.hProcess);
-  const KernelHandle thread(info.hThread);
-  // The handle of a host process is not signalled when it ends: callers wait for its effect.
-  return true;
+// Runs a host program (argv[0] its host path) with Wine's own call for it, waiting for its end
+// when asked to; false when there is no such call (not Wine) or the program could not start.
+// CreateProcess of a host program gives no process handle and, as its thread's, a value that is
+// no handle of this program: closing that closed whichever handle of the program had the value
+// then (once the event of a test's time limit, which then never ended).
+bool RunHost(std::vector<std::string> argv, bool wait) {
+  using SpawnFn = long(CDECL*)(char* const* argv, int wait);
+  const auto spawn = reinterpret_cast<SpawnFn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "__wine_unix_spawnvp")));
+  if (spawn == nullptr) return false;
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  return spawn(pointers.data(), wait ? 1 : 0) == 0;
 }
 
 // Waits up to 10 s for path to exist, or to be gone.
@@ -83,8 +85,8 @@ bool MakeSymbolicLink(const std::wstring& link, const std::wstring& target) {
   if (const UnixFileNameFn toUnix = WineUnixFileName()) {
     const std::string unixTarget = UnixName(toUnix, target);
     const std::string unixLink = UnixName(toUnix, link);
-    return !unixTarget.empty() && !unixLink.empty() &&
-           RunHost("Z:\\bin\\ln -s \"" + unixTarget + "\" \"" + unixLink + "\"") && AwaitPath(link, true);
+    return !unixTarget.empty() && !unixLink.empty() && RunHost({"/bin/ln", "-s", unixTarget, unixLink}, true) &&
+           AwaitPath(link, true);
   }
   return ::CreateSymbolicLinkW(link.c_str(), target.c_str(), 0) != FALSE;
 }
@@ -93,7 +95,7 @@ bool RemoveSymbolicLink(const std::wstring& link) {
   LinksMade().erase(Folded(link));
   if (const UnixFileNameFn toUnix = WineUnixFileName()) {
     const std::string unixLink = UnixName(toUnix, link);
-    return !unixLink.empty() && RunHost("Z:\\bin\\rm -f \"" + unixLink + "\"") && AwaitPath(link, false);
+    return !unixLink.empty() && RunHost({"/bin/rm", "-f", unixLink}, true) && AwaitPath(link, false);
   }
   return ::DeleteFileW(link.c_str()) != FALSE;
 }
@@ -101,7 +103,7 @@ bool RemoveSymbolicLink(const std::wstring& link) {
 bool MakeHostFifo(const std::wstring& path) {
   const UnixFileNameFn toUnix = WineUnixFileName();
   const std::string unixPath = toUnix ? UnixName(toUnix, path) : std::string();
-  if (unixPath.empty() || !RunHost("Z:\\usr\\bin\\mkfifo \"" + unixPath + "\"")) return false;
+  if (unixPath.empty() || !RunHost({"/usr/bin/mkfifo", unixPath}, true)) return false;
   // Wine's GetFileAttributesW fails on a pipe; its directory listing shows it.
   for (int i = 0; i < 1000; ++i) {
     WIN32_FIND_DATAW entry{};
@@ -116,23 +118,11 @@ bool MakeHostFifo(const std::wstring& path) {
 }
 
 bool StartHostCommand(const std::string& shellCommand) {
-  return WineUnixFileName() && RunHost("Z:\\bin\\bash -c \"" + shellCommand + "\"");
+  return RunHost({"/bin/bash", "-c", shellCommand}, false);
 }
 
 bool RunHostCommand(const std::string& shellCommand) {
-  static int runs = 0;
-  wchar_t temp[MAX_PATH + 1];
-  if (::GetTempPathW(MAX_PATH + 1, temp) == 0) return false;
-  const std::wstring marker = std::wstring(temp) + L"host-command-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(++runs) + L".done";
-  const UnixFileNameFn toUnix = WineUnixFileName();
-  const std::string unixMarker = toUnix ? UnixName(toUnix, marker) : std::string();
-  if (unixMarker.empty()) return false;
-  // The marker is written last: the host process's own end cannot be waited for.
-  if (!StartHostCommand(shellCommand + "; touch '" + unixMarker + "'")) return false;
-  const bool ended = AwaitPath(marker, true);
-  ::DeleteFileW(marker.c_str());
-  return ended;
+  return RunHost({"/bin/bash", "-c", shellCommand}, true);
 }
 
 // Wine keeps its drive letters as links in the prefix's dosdevices folder, beside c:.
@@ -148,7 +138,7 @@ bool MapDrive(wchar_t letter, const std::wstring& folder) {
   if (const UnixFileNameFn toUnix = WineUnixFileName()) {
     const std::string link = WineDriveLink(toUnix, letter);
     const std::string target = UnixName(toUnix, folder);
-    return !link.empty() && !target.empty() && RunHost("Z:\\bin\\ln -s \"" + target + "\" \"" + link + "\"") &&
+    return !link.empty() && !target.empty() && RunHost({"/bin/ln", "-s", target, link}, true) &&
            AwaitPath(drive + L"\\", true);
   }
   return ::DefineDosDeviceW(0, drive.c_str(), folder.c_str()) != FALSE;
@@ -158,7 +148,7 @@ void UnmapDrive(wchar_t letter, const std::wstring& folder) {
   const std::wstring drive = {letter, L':'};
   if (const UnixFileNameFn toUnix = WineUnixFileName()) {
     const std::string link = WineDriveLink(toUnix, letter);
-    if (!link.empty()) RunHost("Z:\\bin\\rm -f \"" + link + "\"");
+    if (!link.empty()) RunHost({"/bin/rm", "-f", link}, true);
     return;
   }
   ::DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, drive.c_str(), folder.c_str());

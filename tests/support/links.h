@@ -22,12 +22,12 @@ bool IsSymbolicLinkMade(const std::wstring& path);
 // A named pipe of the host's file system at path, made by the host's mkfifo (Wine only).
 bool MakeHostFifo(const std::wstring& path);
 
-// Starts a host program (Wine only) by its host command line, run by the host's bash.
-// The host process cannot be waited for: callers wait for what it does.
+// Starts a host command line (Wine only), run by the host's bash, and returns at once: callers
+// wait for what it does.
 bool StartHostCommand(const std::string& shellCommand);
 
-// Runs a host program (Wine only) by its host command line, as StartHostCommand does, and waits
-// up to 10 s for it to end; false when it could not start or did not end in time.
+// Runs a host command line (Wine only), as StartHostCommand does, and waits for its end; false
+// when it could not start or ended with a failure.
 bool RunHostCommand(const std::string& shellCommand);
 
 // Gives folder (no trailing backslash) the drive letter letter, which must be free, until
