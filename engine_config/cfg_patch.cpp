@@ -48,7 +48,12 @@ std::optional<rtl::TFileStream> OpenForCopy(const rtl::HeldFolder& folder, const
 
 void PatchCfgValue(const rtl::HeldFolder& folder, const rtl::ExactPath& CfgFileName, const std::string& entryName,
                    const std::string& newValue) {
-  if (!rtl::FileExists(CfgFileName.Ansi())) return;
+  if (!rtl::FileExists(CfgFileName.Ansi())) {
+    // Not there because the folder's name no longer leads to the folder is no missing file: the
+    // run would call a file done that it never saw.
+    if (!folder.IsAtItsPath()) rtl::Raise<rtl::EFOpenError>(CfgFileName.Ansi());
+    return;
+  }
   std::optional<rtl::TFileStream> source = OpenForCopy(folder, CfgFileName, entryName);
   if (!source) return;
   // The value's terminating NUL is searched from the value's first byte on, so that an empty

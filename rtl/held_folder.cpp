@@ -40,6 +40,11 @@ bool HeldFolder::IsThisFolder(HANDLE folder) const noexcept {
   return true;
 }
 
+bool HeldFolder::IsAtItsPath() const noexcept {
+  const FileHandle named = OpenEntry(path_, FILE_READ_ATTRIBUTES);
+  return named && IsThisFolder(named.Get());
+}
+
 bool HeldFolder::Places(HANDLE entry, const ExactPath& path) const noexcept {
   const Placement placement = PlacementOf(entry);
   if (!placement.known) return true;

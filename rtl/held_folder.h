@@ -37,6 +37,10 @@ class HeldFolder {
   HANDLE Handle() const noexcept { return handle_.Get(); }
   ExactPath PathOf(std::string_view name) const { return path_ + name; }
 
+  // Whether the folder's own path still leads to this folder: another program may have moved it
+  // away and put something else, or nothing, under its name.
+  bool IsAtItsPath() const noexcept;
+
   // Whether the system places the open entry in this folder under path's last name. Wine opens
   // what a host link leads to even when asked not to, and a swapped folder leads elsewhere: the
   // entry's final path then names another folder or another name. Where a file system gives no

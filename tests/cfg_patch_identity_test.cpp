@@ -298,3 +298,19 @@ TEST_F(CfgPatchIdentity, AHardLinkedReadOnlyFileKeepsItsAttributeUnderItsOtherNa
   EXPECT_NE(::GetFileAttributesA(otherName.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
   ::SetFileAttributesA(otherName.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
+
+// The folder was moved away and something without the file put under its name since the run
+// took hold of it: the file is not missing, the folder is not where it was.
+TEST_F(CfgPatchIdentity, AFolderMovedAwayIsNoMissingFile) {
+  dir_.Write("IDAPI32.cfg", before_);
+  const rtl::HeldFolder folder{rtl::ExactPath(dir_.Path())};
+  const std::string host = testing_support::WineUnixPath(FromAnsi(dir_.Path().substr(0, dir_.Path().size() - 1)));
+  const std::string other =
+      testing_support::WineUnixPath(FromAnsi(outside_.Path().substr(0, outside_.Path().size() - 1)));
+  ASSERT_TRUE(testing_support::RunHostCommand("mv '" + host + "' '" + host + ".moved' && ln -s '" + other + "' '" +
+                                              host + "'"));
+  EXPECT_THROW(engine_config::PatchCfgValue(folder, rtl::ExactPath(CfgFileName), kName, kNewValue), rtl::EFOpenError);
+  ASSERT_TRUE(testing_support::RunHostCommand("rm -f '" + host + "' && mv '" + host + ".moved' '" + host + "'"));
+  EXPECT_EQ(dir_.Read("IDAPI32.cfg"), before_);
+  EXPECT_FALSE(outside_.Exists("IDAPI32.cfg"));
+}
