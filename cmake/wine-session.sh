@@ -62,6 +62,9 @@
 #   The held handle keeps its identity, and its final path keeps the old name, which now leads
 #   wherever the name leads; a file made through the name lies where the name leads. A folder's
 #   creation time moves when its host ctime does (a file made or removed in it).
+# - A delete through a handle of a file whose folder was renamed since (and a link to another
+#   folder put under the old name) deletes nothing: the file stays where it now is, and the other
+#   folder's file of that name is left alone (measured 10 of 10 end to end).
 # - A delete through a handle opened on a host link deletes what the link leads to, even with
 #   FILE_FLAG_OPEN_REPARSE_POINT: a leftover link cannot be removed as a link from Windows code,
 #   so the program leaves it.

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs, as root on Debian 12, what building and testing need; does nothing when all is there.
 set -euo pipefail
-packages=(cmake make mingw-w64 googletest wine wine32 wine64 xvfb locales "$@")
+# inotify-tools: a test's host program acts the moment the program opens a file, as an attacker's would.
+packages=(cmake make mingw-w64 googletest wine wine32 wine64 xvfb locales inotify-tools "$@")
 
 # The tests also run on a Russian Windows (code page 1251) and under the double-byte code page
 # 932, which Wine takes from these host locales.

@@ -290,8 +290,12 @@ TEST_F(ProgramRun, TheSuccessBoxNeverShowsOverAFileThatIsNotTheCopy) {
       {"a link to a file outside",
        "ln -sf '" + WineUnixPath(FromAnsi(outside.PathOf("secret.cfg"))) + "' '" + planted + "'"},
       {"bytes of its own", "printf planted > '" + planted + "'"},
+      {"a named pipe", "mkfifo '" + planted + "'"},
+      {"a link into a loop", "ln -sfn IDAPI32.cfg.new '" + planted + "'"},
   };
   int boxesOverTheCopy = 0;
+  int runs = 0;
+  int configurationLost = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ::DeleteFileW((folder + L"stop").c_str());
@@ -318,7 +322,10 @@ TEST_F(ProgramRun, TheSuccessBoxNeverShowsOverAFileThatIsNotTheCopy) {
       } else {
         EXPECT_EQ(result.exitCode, 1u) << result.boxes[0].text;
         std::printf("run %d: %s\n", run, result.boxes[0].text.c_str());
+        // A swap in the last moment before the rename is put in place and reported, not prevented.
+        if (!IsPlainHostFile(folder + L"IDAPI32.cfg")) ++configurationLost;
       }
+      ++runs;
       EXPECT_EQ(outside.Read("secret.cfg"), secret);
       DeleteRegistryTree(kVendorKey);
     }
@@ -327,5 +334,132 @@ TEST_F(ProgramRun, TheSuccessBoxNeverShowsOverAFileThatIsNotTheCopy) {
     std::printf("%s: %zu swaps in 5 runs\n", c.name, ReadFileBytes(folder + L"swaps").size());
     ::DeleteFileW((folder + L"swaps").c_str());
   }
-  std::printf("%d of 10 runs showed the success box, each over the patched copy\n", boxesOverTheCopy);
+  std::printf("%d of %d runs showed the success box, each over the patched copy; %d errors left no plain file\n",
+              boxesOverTheCopy, runs, configurationLost);
+}
+
+// Under Wine a link to another name of the same folder opens as that file, in the folder: the
+// leftover copy that is such a link is left, and so is what it leads to; the configuration file
+// that is one is not copied.
+TEST_F(ProgramRun, ALinkToAnotherNameInTheFolderIsNeitherFollowedNorRemovedThrough) {
+  const struct {
+    const char* name;
+    const wchar_t* link;
+    const wchar_t* target;
+    const char* error;
+  } cases[] = {
+      {"a leftover copy linked to the backup", L"IDAPI32.cfg.new", L"IDAPI32.bak", "EFCreateError"},
+      {"the configuration file linked to another one", L"IDAPI32.cfg", L"IDAPI32.prod.cfg", "EFOpenError"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring folder = MakeEngineFolder(Parent(app_) + FromAnsi(std::string("linked-") + c.name) + L"\\");
+    const std::string target = MakeConfig("C:\\KEPT\\");
+    WriteFileBytes(folder + c.target, target);
+    if (std::wstring(c.link) == L"IDAPI32.cfg") {
+      ASSERT_TRUE(::DeleteFileW((folder + c.link).c_str()));
+    }
+    ASSERT_TRUE(MakeSymbolicLink(folder + c.link, folder + c.target));
+    const RunResult result = RunIn(folder);
+    EXPECT_EQ(result.exitCode, 1u);
+    ASSERT_EQ(result.boxes.size(), 1u);
+    EXPECT_NE(result.boxes[0].text.find(c.error), std::string::npos) << result.boxes[0].text;
+    EXPECT_EQ(ReadFileBytes(folder + c.target), target) << "what the link leads to was touched";
+    EXPECT_TRUE(IsHostLink(folder + c.link)) << "the link is no longer the link";
+    EXPECT_FALSE(RegistryKeyExists(kEngineKey));
+    ASSERT_TRUE(RemoveSymbolicLink(folder + c.link));
+  }
+}
+
+// A program that may write the folder's parent moves the engine folder away and puts a link to
+// another folder in its place: the moment the copy appears, or back and forth all through the
+// run. The other folder holds a configuration file and the program, not the engine: a run that
+// starts while the link is there finds files missing. Whatever a run says, the other folder is
+// never written.
+TEST_F(ProgramRun, AFolderSwappedDuringTheRunIsNeverWrittenThrough) {
+  if (WineUnixPath(L"C:\\").empty()) GTEST_SKIP() << "the swap is made by a program of Wine's host";
+  const std::wstring folder = MakeEngineFolder(Parent(app_) + L"engine\\");
+  const std::wstring other = Parent(app_) + L"other\\";
+  ASSERT_TRUE(::CreateDirectoryW(other.c_str(), nullptr));
+  ASSERT_TRUE(::CopyFileW(FromAnsi(OwnFolder() + kProgram).c_str(), (other + FromAnsi(kProgram)).c_str(), FALSE));
+  const std::string otherConfig = MakeConfig("C:\\OTHER\\");
+  WriteFileBytes(other + L"IDAPI32.cfg", otherConfig);
+  const std::string engine = WineUnixPath(folder.substr(0, folder.size() - 1));
+  const std::string moved = "'" + engine + ".moved'";
+  const std::string armed = "'" + WineUnixPath(Parent(app_)) + "/armed'";
+  const std::string toOther = "mv '" + engine + "' " + moved + " && ln -s '" +
+                              WineUnixPath(other.substr(0, other.size() - 1)) + "' '" + engine + "'";
+  const std::string back = "rm -f '" + engine + "' && mv " + moved + " '" + engine + "'";
+  const std::string ready = "'" + WineUnixPath(Parent(app_)) + "/ready'";
+  const struct {
+    const char* name;
+    std::string swapper;  // runs while armed exists; bounded by itself too
+  } cases[] = {
+      {"at the first open of the configuration file",
+       "inotifywait -t 30 -e open '" + engine + "/IDAPI32.cfg' 2>&1 | while read -r line; do case \"$line\" in " +
+           "*established*) touch " + ready + ";; *OPEN*) " + toOther + "; break;; esac; done"},
+      {"when the copy appears", "while [ -e " + armed + " ] && [ $SECONDS -lt 30 ]; do if [ -e '" + engine +
+                                    "/IDAPI32.cfg.new' ]; then " + toOther + "; break; fi; done"},
+      {"back and forth", "while [ -e " + armed + " ] && [ $SECONDS -lt 30 ]; do " + toOther + "; sleep 0.003; " + back +
+                             "; sleep 0.003; done"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int success = 0;
+    int errors = 0;
+    int copiesLeft = 0;
+    int notStarted = 0;
+    int notices = 0;
+    int otherWrites = 0;
+    constexpr int kRuns = 10;
+    for (int run = 0; run < kRuns; ++run) {
+      WriteEngineFiles(folder, {}, kOldValue);
+      // Each run on its own: what an earlier one wrote there would fail every later one.
+      WriteFileBytes(other + L"IDAPI32.cfg", otherConfig);
+      ::DeleteFileW((other + L"IDAPI32.cfg.new").c_str());
+      WriteFileBytes(Parent(app_) + L"armed", "");
+      ::DeleteFileW((Parent(app_) + L"ready").c_str());
+      ASSERT_TRUE(StartHostCommand(c.swapper));
+      // A watch on a file is in place only once it says so.
+      if (c.swapper.rfind("inotifywait", 0) == 0) {
+        for (int i = 0; i < 500 && !PathExists(ToAnsi(Parent(app_) + L"ready")); ++i) ::Sleep(10);
+        ASSERT_TRUE(PathExists(ToAnsi(Parent(app_) + L"ready"))) << "the watch was not set up";
+      }
+      // Started from the parent, which stays: the engine folder's name is at times nowhere.
+      const RunResult result = RunAndAnswer(L"\"" + folder + FromAnsi(kProgram) + L"\"", Parent(app_));
+      ::DeleteFileW((Parent(app_) + L"armed").c_str());
+      ::Sleep(100);
+      ASSERT_TRUE(RunHostCommand("if [ -L '" + engine + "' ]; then " + back + "; fi"));
+      // Under Wine a refused copy is deleted by the name it was made under, which then named no
+      // such file: it stays behind in the engine folder.
+      if (PathExists(ToAnsi(folder + L"IDAPI32.cfg.new"))) {
+        ++copiesLeft;
+        ASSERT_TRUE(::DeleteFileW((folder + L"IDAPI32.cfg.new").c_str()));
+      }
+      const bool otherWritten =
+          ReadFileBytes(other + L"IDAPI32.cfg") != otherConfig || PathExists(ToAnsi(other + L"IDAPI32.cfg.new"));
+      EXPECT_FALSE(otherWritten) << "run " << run;
+      otherWrites += otherWritten ? 1 : 0;
+      if (!result.started) {
+        // The program's own path named nothing at that moment.
+        ++notStarted;
+        continue;
+      }
+      ASSERT_TRUE(result.finished);
+      ASSERT_EQ(result.boxes.size(), 1u);
+      if (result.boxes[0].text == kSuccessText) {
+        ++success;
+        EXPECT_EQ(ReadFileBytes(folder + L"IDAPI32.cfg"), MakeConfig(ToAnsi(folder))) << "run " << run;
+      } else {
+        // The error report, or the notice of files missing for a run that started in the other folder.
+        ++(result.exitCode == 1 ? errors : notices);
+        std::printf("run %d: %s\n", run, result.boxes[0].text.c_str());
+      }
+      DeleteRegistryTree(kVendorKey);
+    }
+    std::printf(
+        "%s, %d runs: %d done over the engine folder's own file, %d error reports, %d notices, %d not started; "
+        "%d copies left, %d wrote the other folder\n",
+        c.name, kRuns, success, errors, notices, notStarted, copiesLeft, otherWrites);
+  }
 }

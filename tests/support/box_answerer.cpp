@@ -46,6 +46,7 @@ RunResult RunAndAnswer(const std::wstring& commandLine, const std::wstring& work
     result.exitCode = ::GetLastError();
     return result;
   }
+  result.started = true;
   const KernelHandle process(info.hProcess);
   const KernelHandle thread(info.hThread);
   const DWORD start = ::GetTickCount();

@@ -16,6 +16,7 @@
 namespace testing_support {
 
 struct RunResult {
+  bool started = false;   // false when the program could not be started (exitCode is then the error)
   bool finished = false;  // false when the program had to be killed after the time-out
   DWORD exitCode = 0;
   std::vector<MessageBoxInfo> boxes;

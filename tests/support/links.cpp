@@ -117,6 +117,20 @@ bool MakeHostFifo(const std::wstring& path) {
   return false;
 }
 
+// The host's test of its one operand, the host path of path; Wine only.
+static bool HostTest(const std::wstring& path, const char* test) {
+  const std::string unixPath = WineUnixPath(path);
+  return !unixPath.empty() && RunHost({"/bin/sh", "-c", test, "sh", unixPath}, true);
+}
+
+bool IsHostLink(const std::wstring& path) {
+  return HostTest(path, "[ -L \"$1\" ]");
+}
+
+bool IsPlainHostFile(const std::wstring& path) {
+  return HostTest(path, "[ -f \"$1\" ] && [ ! -L \"$1\" ]");
+}
+
 bool StartHostCommand(const std::string& shellCommand) {
   return RunHost({"/bin/bash", "-c", shellCommand}, false);
 }

@@ -16,6 +16,10 @@ bool MakeSymbolicLink(const std::wstring& link, const std::wstring& target);
 // Removes a link that MakeSymbolicLink made, and never what it leads to (Wine's DeleteFileW
 // would delete that).
 bool RemoveSymbolicLink(const std::wstring& link);
+// Whether the host's file system has a symbolic link at path, or a plain file that is no link
+// (Wine only: Windows calls show neither a host link nor a host pipe as what it is).
+bool IsHostLink(const std::wstring& path);
+bool IsPlainHostFile(const std::wstring& path);
 // Whether path names a link that MakeSymbolicLink made (case does not matter).
 bool IsSymbolicLinkMade(const std::wstring& path);
 
