@@ -1,5 +1,7 @@
 // The built program in the folders deployers really keep engines in: each must be configured,
 // or told plainly why it cannot be, and never refused for how its path is spelt.
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -94,4 +96,73 @@ TEST_F(ProgramRun, AProgramAtADriveRootStillWorks) {
   EXPECT_EQ(NetDirValue(ReadFileBytes(target + L"IDAPI32.cfg")), ToAnsi(root));
   EXPECT_FALSE(PathExists(ToAnsi(target + L"IDAPI32.cfg.new")));
   ExpectAllValuesWritten(ToAnsi(root));
+}
+
+namespace {
+
+// A file system of Wine's host mounted for a test on an empty folder that exists, and unmounted
+// when it ends; root only.
+class HostMount {
+ public:
+  // mount takes the mount point's host path as its last word.
+  HostMount(const std::wstring& point, const std::string& mount) : point_(WineUnixPath(point)) {
+    mounted_ = !point_.empty() && RunHostCommand(mount + " '" + point_ + "'");
+  }
+  ~HostMount() {
+    if (mounted_) RunHostCommand("umount -l '" + point_ + "'");
+  }
+  HostMount(const HostMount&) = delete;
+  HostMount& operator=(const HostMount&) = delete;
+
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string point_;
+  bool mounted_ = false;
+};
+
+}  // namespace
+
+// Every tmpfs has volume serial 0 under Wine, where the program also compares the folders' paths;
+// a bind mount and an overlay show one folder under two roots.
+TEST_F(ProgramRun, FoldersOnTheHostsOtherFileSystemsAreConfigured) {
+  app_.MakeDir("mounts");
+  app_.MakeDir("mounts\\point");
+  const std::wstring mounts = FromAnsi(app_.PathOf("mounts\\"));
+  const std::string base = WineUnixPath(mounts);
+  if (base.empty()) GTEST_SKIP() << "the file systems are mounted by Wine's host";
+  const struct {
+    const char* name;
+    std::string mount;
+  } cases[] = {
+      {"a tmpfs of its own", "mount -t tmpfs tmpfs"},
+      {"a bind mount", "mkdir -p '" + base + "source' && mount --bind '" + base + "source'"},
+      // Its options list folders with colons between them: they are named from inside base, whose
+      // host path has one (Wine's dosdevices/c:).
+      {"an overlay", "cd '" + base +
+                         "' && mkdir -p lower upper work && mount -t overlay overlay -o "
+                         "lowerdir=lower,upperdir=upper,workdir=work"},
+  };
+  int mounted = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HostMount mount(mounts + L"point", c.mount);
+    if (!mount.Mounted()) {
+      std::printf("%s: not mounted (not root?), left out\n", c.name);
+      continue;
+    }
+    ++mounted;
+    // Each with a name that ends in a space, whose final path Wine spells without it.
+    for (const wchar_t* name : {L"engine\\", L"eng \\"}) {
+      SCOPED_TRACE(ToUtf8(name));
+      const std::wstring folder = mounts + L"point\\" + name;
+      MakeFolder(folder);
+      ASSERT_TRUE(::CopyFileW(FromAnsi(OwnFolder() + kProgram).c_str(), (folder + FromAnsi(kProgram)).c_str(), FALSE));
+      WriteEngineFiles(folder, {}, kOldValue);
+      ExpectSuccess(RunIn(folder), ToAnsi(folder));
+      DeleteRegistryTree(kVendorKey);
+    }
+    RunHostCommand("rm -rf '" + WineUnixPath(mounts + L"point") + "'/*");
+  }
+  if (mounted == 0) GTEST_SKIP() << "no file system could be mounted here";
 }
