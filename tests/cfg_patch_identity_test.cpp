@@ -304,13 +304,11 @@ TEST_F(CfgPatchIdentity, AHardLinkedReadOnlyFileKeepsItsAttributeUnderItsOtherNa
 TEST_F(CfgPatchIdentity, AFolderMovedAwayIsNoMissingFile) {
   dir_.Write("IDAPI32.cfg", before_);
   const rtl::HeldFolder folder{rtl::ExactPath(dir_.Path())};
-  const std::string host = testing_support::WineUnixPath(FromAnsi(dir_.Path().substr(0, dir_.Path().size() - 1)));
-  const std::string other =
-      testing_support::WineUnixPath(FromAnsi(outside_.Path().substr(0, outside_.Path().size() - 1)));
-  ASSERT_TRUE(testing_support::RunHostCommand("mv '" + host + "' '" + host + ".moved' && ln -s '" + other + "' '" +
-                                              host + "'"));
-  EXPECT_THROW(engine_config::PatchCfgValue(folder, rtl::ExactPath(CfgFileName), kName, kNewValue), rtl::EFOpenError);
-  ASSERT_TRUE(testing_support::RunHostCommand("rm -f '" + host + "' && mv '" + host + ".moved' '" + host + "'"));
+  {
+    const testing_support::FolderSwap swap(FromAnsi(dir_.Path()), FromAnsi(outside_.Path()));
+    ASSERT_TRUE(swap.Done());
+    EXPECT_THROW(engine_config::PatchCfgValue(folder, rtl::ExactPath(CfgFileName), kName, kNewValue), rtl::EFOpenError);
+  }
   EXPECT_EQ(dir_.Read("IDAPI32.cfg"), before_);
   EXPECT_FALSE(outside_.Exists("IDAPI32.cfg"));
 }

@@ -32,10 +32,6 @@ rtl::FileHandle OpenShared(const std::string& path) {
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-std::string HostPath(const std::string& path) {
-  return testing_support::WineUnixPath(FromAnsi(path));
-}
-
 class HeldFolderTest : public ::testing::Test {
  protected:
   struct LinkTarget {
@@ -146,18 +142,14 @@ TEST_F(HeldFolderTest, AFolderSwappedForALinkIsNoLongerThisFolder) {
   parent.MakeDir("engine");
   parent.MakeDir("other");
   folder_.emplace(ExactPath(parent.PathOf("engine\\")));
-  const std::string engine = HostPath(parent.PathOf("engine"));
-  const std::string other = HostPath(parent.PathOf("other"));
-  ASSERT_TRUE(testing_support::RunHostCommand("mv '" + engine + "' '" + engine + ".moved' && ln -s '" + other + "' '" +
-                                              engine + "'"));
+  const testing_support::FolderSwap swap(FromAnsi(parent.PathOf("engine")), FromAnsi(parent.PathOf("other")));
+  ASSERT_TRUE(swap.Done());
   parent.Write("engine\\made.dat", "made through the name");
   ASSERT_TRUE(parent.Exists("other\\made.dat"));
   const rtl::FileHandle made = OpenShared(parent.PathOf("engine\\made.dat"));
   ASSERT_TRUE(made);
   EXPECT_FALSE(folder_->Places(made.Get(), folder_->PathOf("made.dat")));
   EXPECT_FALSE(folder_->NameHolds(folder_->PathOf("made.dat"), rtl::MarksOf(made.Get()), Proof::ClearSignRefuses));
-  folder_.reset();
-  testing_support::RunHostCommand("rm -f '" + engine + "'");
 }
 
 // Every tmpfs has volume serial 0 under Wine, so two folders on two of them may have one

@@ -234,11 +234,9 @@ TEST_F(PendingFileTest, ACopyMadeInAFolderSwappedAwayIsRemovedAndRefused) {
   parent.MakeDir("engine");
   parent.MakeDir("other");
   const rtl::HeldFolder engine(rtl::ExactPath(parent.PathOf("engine\\")));
-  const std::string host = testing_support::WineUnixPath(testing_support::FromAnsi(parent.PathOf("engine")));
-  const std::string other = testing_support::WineUnixPath(testing_support::FromAnsi(parent.PathOf("other")));
-  ASSERT_TRUE(testing_support::RunHostCommand("mv '" + host + "' '" + host + ".moved' && ln -s '" + other + "' '" +
-                                              host + "'"));
+  const testing_support::FolderSwap swap(testing_support::FromAnsi(parent.PathOf("engine")),
+                                         testing_support::FromAnsi(parent.PathOf("other")));
+  ASSERT_TRUE(swap.Done());
   EXPECT_THROW(rtl::PendingFile copy(engine, engine.PathOf("settings.dat"), ".new"), rtl::EFCreateError);
   EXPECT_FALSE(parent.Exists("other\\settings.dat.new"));
-  testing_support::RunHostCommand("rm -f '" + host + "'");
 }

@@ -139,6 +139,26 @@ bool RunHostCommand(const std::string& shellCommand) {
   return RunHost({"/bin/bash", "-c", shellCommand}, true);
 }
 
+namespace {
+
+std::string HostFolder(const std::wstring& folder) {
+  std::wstring path = folder;
+  while (!path.empty() && path.back() == L'\\') path.pop_back();
+  return WineUnixPath(path);
+}
+
+}  // namespace
+
+FolderSwap::FolderSwap(const std::wstring& folder, const std::wstring& other) : folder_(HostFolder(folder)) {
+  const std::string target = HostFolder(other);
+  done_ = !folder_.empty() && !target.empty() &&
+          RunHost({"/bin/sh", "-c", "mv \"$1\" \"$1.moved\" && ln -s \"$2\" \"$1\"", "sh", folder_, target}, true);
+}
+
+FolderSwap::~FolderSwap() {
+  if (done_) RunHost({"/bin/sh", "-c", "rm -f \"$1\" && mv \"$1.moved\" \"$1\"", "sh", folder_}, true);
+}
+
 // Wine keeps its drive letters as links in the prefix's dosdevices folder, beside c:.
 std::string WineDriveLink(UnixFileNameFn toUnix, wchar_t letter) {
   std::string drives = UnixName(toUnix, L"C:\\");

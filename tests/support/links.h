@@ -34,6 +34,23 @@ bool StartHostCommand(const std::string& shellCommand);
 // when it could not start or ended with a failure.
 bool RunHostCommand(const std::string& shellCommand);
 
+// While it lives (Wine only), folder is moved away to its name with ".moved" appended and a host
+// link to other stands in its place, as a program that may write folder's parent could leave it.
+// Both are folders' paths, with or without a trailing backslash.
+class FolderSwap {
+ public:
+  FolderSwap(const std::wstring& folder, const std::wstring& other);
+  ~FolderSwap();
+  FolderSwap(const FolderSwap&) = delete;
+  FolderSwap& operator=(const FolderSwap&) = delete;
+
+  bool Done() const { return done_; }
+
+ private:
+  std::string folder_;  // the host path
+  bool done_ = false;
+};
+
 // Gives folder (no trailing backslash) the drive letter letter, which must be free, until
 // UnmapDrive; under Wine as a drive link of the prefix.
 bool MapDrive(wchar_t letter, const std::wstring& folder);
