@@ -1,6 +1,7 @@
 #!/bin/bash
-# Starts or stops a Wine session for tests: a fresh prefix inside DIR, a persistent wineserver,
-# Wine's background services and an Xvfb display.
+# Starts or stops a Wine session for tests: a fresh prefix inside DIR (a copy of a finished one
+# kept beside DIR in wine-templates/), a persistent wineserver, Wine's background services and an
+# Xvfb display. Stopping removes the prefix.
 # Usage: wine-session.sh start DIR [win64|win32 [LOCALE]] | stop DIR
 # The prefix is a 64-bit Windows by default, or a 32-bit one; LOCALE (for example ja_JP.UTF-8,
 # which must be generated on the host) sets the programs' ANSI code page.
@@ -84,15 +85,53 @@ stop() {
     # shellcheck disable=SC1091
     . "$dir/env"
     WINEPREFIX=$WINEPREFIX quiet wineserver -k || true
+    WINEPREFIX=$WINEPREFIX quiet wineserver -w || true
     if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
     rm -f "$dir/env"
   fi
+  # The prefix is a copy of its template; KEEP_WINE_PREFIX=1 leaves it for a look after a run.
+  if [ -z "${KEEP_WINE_PREFIX:-}" ]; then rm -rf "$prefix"; fi
+}
+
+# The Windows DLLs and programs that Wine copies into every prefix (about 1.2 GB of a 1.3 GB
+# prefix), made links to the files they are copies of: Wine loads them through the link alike,
+# and a prefix is then small enough to copy in a moment and to leave nothing big behind.
+link_wine_copies() {
+  # Each file of the prefix beside the one of Wine's of the same name and size, then compared.
+  {
+    find /usr/lib/*/wine/*-windows -maxdepth 1 -type f -printf 'wine\t%f:%s\t%p\n'
+    find "$1/drive_c/windows" -type f -size +8k -printf 'copy\t%f:%s\t%p\n'
+  } | awk -F'\t' '$1 == "wine" { wine[$2] = $3 } $1 == "copy" && ($2 in wine) { print $3 "\t" wine[$2] }' |
+    while IFS=$'\t' read -r copy original; do
+      if cmp -s "$copy" "$original"; then ln -sf "$original" "$copy"; fi
+    done
+}
+
+# A finished prefix of this arch and locale, made once per Wine and per version of this script:
+# wineboot takes 20 to 35 s, a copy of the finished prefix well under one.
+make_template() {
+  local made=$1.making.$$
+  rm -rf "$made"
+  mkdir -p "$made"
+  WINEPREFIX=$made quiet wineboot -i
+  # Debian's Wine looks for its own fonts beside /usr/share/wine rather than in it, so without
+  # this it has no Tahoma (the dialog font: the text is measured in one font and drawn in
+  # another, and a box loses its last character) and no Marlett (a caption's close button
+  # shows an "r"). C:\windows\Fonts is always searched.
+  cp /usr/share/wine/fonts/*.ttf "$made/drive_c/windows/Fonts/" 2>/dev/null || true
+  # Without a window manager a windowed process waits 2 s longer at exit unless Wine manages no windows.
+  WINEPREFIX=$made quiet wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+  # A crash must fail its test, not hang it on a dialog.
+  WINEPREFIX=$made quiet wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+  WINEPREFIX=$made quiet wineserver -k
+  WINEPREFIX=$made quiet wineserver -w
+  link_wine_copies "$made"
+  mv "$made" "$1"
 }
 
 start() {
   stop
   rm -rf "$prefix"
-  mkdir -p "$prefix"
   # Xvfb picks a free display itself and names it when it is ready: sessions started side by side
   # by CTest would otherwise find the same number free and share one display.
   # setsid keeps Xvfb out of the caller's process group, so nothing of it holds the caller's pipes.
@@ -111,25 +150,22 @@ SESSION_LOCALE='$locale'
 ENV
   export WINEPREFIX=$prefix DISPLAY=":$display" WINEDEBUG=-all WINEARCH=$arch
   if [ -n "$locale" ]; then export LANG=$locale LC_ALL=$locale; fi
-  quiet wineserver -p
-  quiet wineboot -i
-  # Debian's Wine looks for its own fonts beside /usr/share/wine rather than in it, so without
-  # this it has no Tahoma (the dialog font: the text is measured in one font and drawn in
-  # another, and a box loses its last character) and no Marlett (a caption's close button
-  # shows an "r"). C:\windows\Fonts is always searched.
-  cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
-  # Without a window manager a windowed process waits 2 s longer at exit unless Wine manages no windows.
-  quiet wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
-  # A crash must fail its test, not hang it on a dialog.
-  quiet wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+  local templates=${WINE_TEMPLATES:-$(dirname "$dir")/wine-templates}
+  local key
+  key=$({ wine --version; cat "$0"; } | sha256sum | cut -c1-16)
+  local template=$templates/$arch-${locale:-default}-$key
+  mkdir -p "$templates"
+  (
+    flock 9
+    [ -d "$template" ] || make_template "$template"
+  ) 9>"$template.lock"
+  cp -a "$template" "$prefix"
   # Making a new prefix leaves two services.exe behind, the second started by the prefix's own
   # set-up. Whenever RpcSs has to be started anew (it ends when idle, so in any session left up
   # for a while), the request meets the wrong one and fails after its 10 s time-out
   # ("Failed to start RpcSs service"): every program that shows a box then takes 10 s longer,
-  # so a test that took 0.3 s takes 10.3 s, and one with three runs 31 s. Restarting the
-  # finished prefix starts one services.exe only.
-  quiet wineserver -k
-  quiet wineserver -w
+  # so a test that took 0.3 s takes 10.3 s, and one with three runs 31 s. The template is made
+  # and then stopped, so a session starts one services.exe only.
   quiet wineserver -p
   quiet wine cmd /c exit
 }

@@ -9,10 +9,13 @@ export BIN_DIR=${2:?folder of the built programs}
 cd "$root"
 . scripts/wine-lib.sh
 
+# The locales of the test sessions of the same arch, whose finished prefixes these sessions share.
+declare -A locale=([win64]=C.UTF-8 [win32]=ru_RU.UTF-8)
+export WINE_TEMPLATES=${WINE_TEMPLATES:-$(dirname "$work")/wine-templates}
 failures=0
 for arch in win64 win32; do
   export WINE_SESSION_DIR=$work/session-$arch
-  cmake/wine-session.sh start "$WINE_SESSION_DIR" "$arch"
+  cmake/wine-session.sh start "$WINE_SESSION_DIR" "$arch" "${locale[$arch]}"
   for version in vista win7 win8 win81 win10; do
     cmake/wine-run.sh reg add 'HKCU\Software\Wine' /v Version /d "$version" /f >/dev/null 2>&1
     sample=$work/$arch-$version
