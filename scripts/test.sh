@@ -6,10 +6,29 @@ scripts/install-deps.sh zip unzip osslsigncode openssl clang-format shellcheck
 rm -rf build
 cmake --preset windows-x86
 cmake --build --preset windows-x86 -j "$(nproc)"
-# Under load, Wine now and then crashes a test program as it exits after its test has passed, or
-# stalls a box (about one full run in five here). A test that fails is run once more, and the
-# run fails if it fails again; the first failure stays in the log above.
-if ! ctest --preset windows-x86; then
-  echo "test.sh: a test failed; running the failed tests once more"
-  ctest --preset windows-x86 --rerun-failed
+if ctest --preset windows-x86; then
+  exit 0
 fi
+
+# The first pass failed. A single failed test is run once more, so that a fault outside the
+# project (Wine's, the machine's) cannot alone fail a run; the rerun is always named below, and
+# two failures, or one that fails again, fail the command.
+testing=build/Testing
+cp "$testing/Temporary/LastTest.log" "$testing/first-pass.log"
+mapfile -t failed < <(sed 's/^[0-9]*://' "$testing/Temporary/LastTestsFailed.log")
+echo
+echo "test.sh: the first pass failed ${#failed[@]} test(s); their output is in $testing/first-pass.log:"
+printf '  %s\n' "${failed[@]}"
+if [ "${#failed[@]}" -ne 1 ]; then
+  echo "test.sh: FAILED (more than one test failed; nothing was run again)"
+  exit 1
+fi
+if ctest --preset windows-x86 --rerun-failed; then
+  echo
+  echo "test.sh: PASSED ONLY ON A RERUN: ${failed[0]} failed on the first pass and passed when run again"
+  echo "test.sh: see $testing/first-pass.log for the first failure"
+  exit 0
+fi
+echo
+echo "test.sh: FAILED (${failed[0]} failed twice)"
+exit 1
