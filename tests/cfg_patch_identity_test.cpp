@@ -97,8 +97,9 @@ class FailingQuery {
 
 class CfgPatchIdentity : public ::testing::Test {
  protected:
-  // Every patch waits a second at the most; a test of a few patches that passes this retried forever.
-  const testing_support::TimeLimit limit_{30000, ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  // Every patch waits a second at the most; a test that passes the limit retried forever.
+  const testing_support::TimeLimit limit_{testing_support::kTestTimeLimitMs,
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   ScratchDir dir_;
   ScratchDir outside_;
   const std::string CfgFileName = dir_.PathOf("IDAPI32.cfg");

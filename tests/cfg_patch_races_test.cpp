@@ -72,8 +72,9 @@ BOOL WINAPI CloseThenMove(HANDLE handle) {
 
 class CfgPatchRaces : public ::testing::Test {
  protected:
-  // Every patch waits a second at the most; a test of a few patches that passes this retried forever.
-  const testing_support::TimeLimit limit_{30000, ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  // Every patch waits a second at the most; a test that passes the limit retried forever.
+  const testing_support::TimeLimit limit_{testing_support::kTestTimeLimitMs,
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   void SetUp() override {
     hook_ = std::make_unique<ImportHook>("kernel32.dll", "CloseHandle", reinterpret_cast<void*>(CloseThenMove));
     closeHook = hook_.get();

@@ -27,10 +27,9 @@ constexpr char kNewValue[] = "C:\\Engine\\";
 
 class CfgPatch : public ::testing::Test {
  protected:
-  // Every patch waits a second at the most; a test of a few patches that passes this retried forever.
-  // The random-line case runs thousands of patches, each with its checks around the rename:
-  // under a full run's load it has taken longer than 30 s.
-  const testing_support::TimeLimit limit_{90000, ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  // Every patch waits a second at the most; a test that passes the limit retried forever.
+  const testing_support::TimeLimit limit_{testing_support::kTestTimeLimitMs,
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   void WriteConfig(const std::string& bytes) { dir_.Write("IDAPI32.cfg", bytes); }
   std::string Config() const { return dir_.Read("IDAPI32.cfg"); }
   bool TempLeft() const { return dir_.Exists("IDAPI32.cfg.new"); }

@@ -10,6 +10,7 @@
 
 #include "engine_config/first_line_search.h"
 #include "rtl/byte_scan_detail.h"
+#include "rtl/handles.h"
 #include "tests/support/scratch_dir.h"
 
 using engine_config::EntryMatch;
@@ -92,12 +93,13 @@ std::string GeneratedFile(std::mt19937& random) {
   return bytes;
 }
 
-// The reader's first match of text after the line's first skip characters.
-LineMatch FindInFirstLine(const std::string& path, const std::string& text, std::int64_t skip) {
-  rtl::FirstLineReader line(path);
-  const LineMatch match = line.Find(text, skip + 1);
-  line.Close();
-  return match;
+// The reader's first match of text after the line's first skip characters, read through file
+// from its start. One open a round serves every search: the opens, not the searches, are what
+// cost under Wine.
+LineMatch FindInFirstLine(HANDLE file, const std::string& text, std::int64_t skip) {
+  ::SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  rtl::FirstLineReader line(file);
+  return line.Find(text, skip + 1);
 }
 
 void ExpectSameMatch(const LineMatch& actual, const LineMatch& expected) {
@@ -107,25 +109,21 @@ void ExpectSameMatch(const LineMatch& actual, const LineMatch& expected) {
   }
 }
 
-std::string ScanName(const ::testing::TestParamInfo<rtl::ByteScan>& info) {
-  return rtl::NameOf(info.param);
-}
-
-class FirstLineDifferential : public ::testing::TestWithParam<rtl::ByteScan> {
+// Each scan a test of its own, so that CTest runs them side by side.
+class FirstLineDifferential : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!rtl::ProcessorHas(GetParam())) GTEST_SKIP() << "the processor lacks this scan";
-    before_ = rtl::UseByteScan(GetParam());
-  }
   void TearDown() override { rtl::UseByteScan(before_); }
+  void AgreesWithTheByteAtATimeReading(rtl::ByteScan scan);
 
   rtl::ByteScan before_ = rtl::ActiveByteScan();
 };
 
 }  // namespace
 
-TEST_P(FirstLineDifferential, AgreesWithTheByteAtATimeReading) {
-  std::mt19937 random(1218u + static_cast<unsigned>(GetParam()));
+void FirstLineDifferential::AgreesWithTheByteAtATimeReading(rtl::ByteScan scan) {
+  if (!rtl::ProcessorHas(scan)) GTEST_SKIP() << "the processor lacks this scan";
+  rtl::UseByteScan(scan);
+  std::mt19937 random(1218u + static_cast<unsigned>(scan));
   testing_support::ScratchDir dir;
   const std::string path = dir.PathOf("line.cfg");
   const std::string texts[] = {"NET DIR",
@@ -144,19 +142,25 @@ TEST_P(FirstLineDifferential, AgreesWithTheByteAtATimeReading) {
     const ReferenceLine line = ReadReferenceLine(bytes);
     SCOPED_TRACE("round " + std::to_string(round) + ", line of " + std::to_string(line.characters.size()));
 
+    const rtl::FileHandle file(
+        ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file);
     for (const std::string& text : texts) {
       const std::int64_t skips[] = {0, kReadBlock - 5, std::uniform_int_distribution<std::int64_t>(0, 140000)(random)};
       for (const std::int64_t skip : skips) {
         SCOPED_TRACE(testing::PrintToString(text) + " after " + std::to_string(skip));
         const LineMatch expected = ReferenceFind(line, text, static_cast<std::size_t>(skip));
-        ExpectSameMatch(FindInFirstLine(path, text, skip), expected);
-        EXPECT_EQ(PosInFirstLine(path, text, skip), expected.Found() ? expected.position : skip);
+        ExpectSameMatch(FindInFirstLine(file.Get(), text, skip), expected);
       }
+      // The search by file name, as the program makes it, once a text.
+      const std::int64_t skip = skips[round % 3];
+      const LineMatch expected = ReferenceFind(line, text, static_cast<std::size_t>(skip));
+      EXPECT_EQ(PosInFirstLine(path, text, skip), expected.Found() ? expected.position : skip);
     }
 
-    rtl::FirstLineReader reader(path);
+    ::SetFilePointer(file.Get(), 0, nullptr, FILE_BEGIN);
+    rtl::FirstLineReader reader(file.Get());
     const EntryMatch entry = FindEntry(reader, "NET DIR", 3);
-    reader.Close();
     const LineMatch name = ReferenceFind(line, "NET DIR", 0);
     if (name.Found() && name.fileOffset / kReadBlock != (name.fileOffset + 6) / kReadBlock) ++namesAcrossAnEdge;
     ExpectSameMatch(entry.name, name);
@@ -165,8 +169,7 @@ TEST_P(FirstLineDifferential, AgreesWithTheByteAtATimeReading) {
     ExpectSameMatch(entry.valueEnd, valueEnd);
     if (HasFailure()) {
       // One disagreement floods a run of 150 rounds: stop at the first, and keep its file.
-      const std::string kept =
-          testing_support::OwnFolder() + "first_line_disagreement_" + rtl::NameOf(GetParam()) + ".cfg";
+      const std::string kept = testing_support::OwnFolder() + "first_line_disagreement_" + rtl::NameOf(scan) + ".cfg";
       testing_support::WriteFileBytes(kept, bytes);
       FAIL() << "stopped at the first round that disagrees; its file of " << bytes.size() << " bytes is kept as "
              << kept;
@@ -175,6 +178,14 @@ TEST_P(FirstLineDifferential, AgreesWithTheByteAtATimeReading) {
   EXPECT_GT(namesAcrossAnEdge, 30) << "too few names across a buffer edge for the check to mean much";
 }
 
-INSTANTIATE_TEST_SUITE_P(ByteScans, FirstLineDifferential,
-                         ::testing::Values(rtl::ByteScan::Portable, rtl::ByteScan::Sse2, rtl::ByteScan::Avx2),
-                         ScanName);
+TEST_F(FirstLineDifferential, PortableScanAgreesWithTheByteAtATimeReading) {
+  AgreesWithTheByteAtATimeReading(rtl::ByteScan::Portable);
+}
+
+TEST_F(FirstLineDifferential, Sse2ScanAgreesWithTheByteAtATimeReading) {
+  AgreesWithTheByteAtATimeReading(rtl::ByteScan::Sse2);
+}
+
+TEST_F(FirstLineDifferential, Avx2ScanAgreesWithTheByteAtATimeReading) {
+  AgreesWithTheByteAtATimeReading(rtl::ByteScan::Avx2);
+}

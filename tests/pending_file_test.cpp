@@ -36,7 +36,7 @@ class PendingFileTest : public ::testing::Test {
     copy.Replace(old);
   }
 
-  const testing_support::TimeLimit limit_{30000, "a replace"};
+  const testing_support::TimeLimit limit_{testing_support::kTestTimeLimitMs, "a replace"};
   ScratchDir dir_;
   const rtl::HeldFolder folder_{rtl::ExactPath(dir_.Path())};
   const rtl::ExactPath target_ = folder_.PathOf("settings.dat");

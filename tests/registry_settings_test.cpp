@@ -48,7 +48,8 @@ class RegistrySettings : public ::testing::Test {
 
   // Every step shows one box, answered at once: a step still running after this waits on a box
   // nobody answered, and the limit says which windows there were.
-  const TimeLimit limit_{60000, ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  const TimeLimit limit_{testing_support::kTestTimeLimitMs,
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   CleanEngineRegistry clean_;
   bool SetupFailed = false;
 };

@@ -1,7 +1,10 @@
 // TimeLimit: a thread that waits for the end of the test, or ends the program.
 #include "tests/support/time_limit.h"
 
+#include <tlhelp32.h>
+
 #include <cstdio>
+#include <vector>
 
 namespace testing_support {
 namespace {
@@ -19,6 +22,28 @@ BOOL CALLBACK PrintOwnWindow(HWND window, LPARAM) {
   std::fprintf(stderr, "  window %p class %ls title \"%ls\"%s\n", static_cast<void*>(window), className, title,
                ::IsWindowVisible(window) ? " visible" : "");
   return TRUE;
+}
+
+// Ends the programs this one started, and theirs. Under Wine a program started by this one shares
+// its standard output, so CTest, which waits for that pipe to close, would otherwise wait for a
+// stalled program under test until its own time-out long after this one ended.
+void EndChildren(DWORD parent) {
+  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  std::vector<DWORD> children;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+    if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent) children.push_back(entry.th32ProcessID);
+  }
+  ::CloseHandle(snapshot);
+  for (const DWORD child : children) {
+    EndChildren(child);
+    if (const HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, child)) {
+      ::TerminateProcess(process, 3);
+      ::CloseHandle(process);
+    }
+  }
 }
 
 }  // namespace
@@ -43,6 +68,7 @@ DWORD WINAPI TimeLimit::Watch(void* self) {
                limit->milliseconds_);
   ::EnumWindows(PrintOwnWindow, 0);
   std::fflush(stderr);
+  EndChildren(::GetCurrentProcessId());
   ::TerminateProcess(::GetCurrentProcess(), 3);
   return 1;
 }

@@ -8,6 +8,11 @@
 
 namespace testing_support {
 
+// The bound of a test that hangs: well past what the slowest one takes on a machine loaded by a
+// full run (about 100 s), and before CTest's own time-out of 300 s, so that the message seen is
+// this one, naming what did not end.
+constexpr DWORD kTestTimeLimitMs = 240000;
+
 class TimeLimit {
  public:
   // Ends the test program with a message naming what did not end, and the windows the program
