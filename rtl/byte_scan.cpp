@@ -1,5 +1,4 @@
-// FindByte, FindEither and FindPair: a word-at-a-time portable set, an SSE2 and an AVX2 set,
-// picked once by the processor.
+// FindLineStop: a portable scan, an SSE2 and an AVX2 one, picked once by the processor.
 #include "rtl/byte_scan.h"
 
 #include <windows.h>
@@ -14,174 +13,175 @@
 namespace rtl {
 namespace {
 
-// Portable: four bytes at a time; a word holds the byte when (word ^ pattern) has a zero byte.
-constexpr std::uint32_t kOnes = 0x01010101u;
-constexpr std::uint32_t kHighs = 0x80808080u;
+constexpr char kLf = 0x0A;
+constexpr char kCr = 0x0D;
 
-std::uint32_t Pattern(char value) {
-  return kOnes * static_cast<unsigned char>(value);
-}
-
-bool HoldsByte(std::uint32_t word, std::uint32_t pattern) {
-  word ^= pattern;
-  return ((word - kOnes) & ~word & kHighs) != 0;
-}
-
-std::uint32_t Word(const char* at) {
-  std::uint32_t word = 0;
-  std::memcpy(&word, at, 4);
-  return word;
-}
-
-std::size_t FindEitherPortable(const char* data, std::size_t size, char first, char second) noexcept {
-  const std::uint32_t a = Pattern(first);
-  const std::uint32_t b = Pattern(second);
+// Portable: a byte at a time, the rule itself.
+std::size_t FindLineStopPortable(const char* data, std::size_t size, LineStops stops, std::size_t* crs) noexcept {
   std::size_t i = 0;
-  while (i + 4 <= size && !HoldsByte(Word(data + i), a) && !HoldsByte(Word(data + i), b)) i += 4;
-  while (i < size && data[i] != first && data[i] != second) ++i;
+  std::size_t count = 0;
+  for (; i < size; ++i) {
+    const char c = data[i];
+    if (c == kLf) break;
+    if (c == kCr) {
+      if (crs == nullptr) break;
+      ++count;
+    } else if (c == stops.first &&
+               (stops.anySecond || i + 1 == size || data[i + 1] == stops.second || data[i + 1] == kCr)) {
+      break;
+    }
+  }
+  if (crs != nullptr) *crs += count;
   return i;
 }
 
-std::size_t FindBytePortable(const char* data, std::size_t size, char value) noexcept {
-  return FindEitherPortable(data, size, value, value);
+// The wide scans take a block's bytes and the bytes one further in two loads, and stop at the
+// first place where one of the stops stands; the tails go to the portable scan. Counting CRs is
+// a scan of its own, so that the one that stops at them pays nothing for it.
+#define SCAN_INLINE __attribute__((always_inline)) inline
+
+// SSE2: 16 bytes a round.
+struct Sse2Stops {
+  __m128i lf, cr, first, second, anySecond;
+};
+
+__attribute__((target("sse2"))) SCAN_INLINE Sse2Stops Sse2Of(LineStops stops) {
+  return {_mm_set1_epi8(kLf), _mm_set1_epi8(kCr), _mm_set1_epi8(stops.first), _mm_set1_epi8(stops.second),
+          _mm_set1_epi8(stops.anySecond ? -1 : 0)};
 }
 
-std::size_t FindPairPortable(const char* data, std::size_t size, char first, char second) noexcept {
-  if (size < 2) return size;
-  for (std::size_t i = 0; i + 1 < size; ++i) {
-    i += FindBytePortable(data + i, size - 1 - i, first);
-    if (i + 1 >= size) break;
-    if (data[i + 1] == second) return i;
-  }
-  return size;
-}
-
-// SSE2: 16 bytes a compare. Each scan takes the mask of the places that match in 16 bytes.
-__attribute__((target("sse2"))) unsigned Mask16(__m128i hits) {
-  return static_cast<unsigned>(_mm_movemask_epi8(hits));
-}
-
-__attribute__((target("sse2"))) std::size_t FindEitherSse2(const char* data, std::size_t size, char first,
-                                                           char second) noexcept {
-  const __m128i a = _mm_set1_epi8(first);
-  const __m128i b = _mm_set1_epi8(second);
+template <bool kCountCrs>
+__attribute__((target("sse2"))) std::size_t FindLineStopSse2(const char* data, std::size_t size, LineStops stops,
+                                                             std::size_t* crs) noexcept {
+  const Sse2Stops v = Sse2Of(stops);
   std::size_t i = 0;
-  for (; i + 16 <= size; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    if (const unsigned mask = Mask16(_mm_or_si128(_mm_cmpeq_epi8(bytes, a), _mm_cmpeq_epi8(bytes, b)))) {
-      return i + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-  }
-  return i + FindEitherPortable(data + i, size - i, first, second);
-}
-
-__attribute__((target("sse2"))) std::size_t FindByteSse2(const char* data, std::size_t size, char value) noexcept {
-  const __m128i a = _mm_set1_epi8(value);
-  std::size_t i = 0;
-  for (; i + 16 <= size; i += 16) {
-    if (const unsigned mask = Mask16(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), a))) {
-      return i + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-  }
-  return i + FindBytePortable(data + i, size - i, value);
-}
-
-__attribute__((target("sse2"))) std::size_t FindPairSse2(const char* data, std::size_t size, char first,
-                                                         char second) noexcept {
-  const __m128i a = _mm_set1_epi8(first);
-  const __m128i b = _mm_set1_epi8(second);
-  std::size_t i = 0;
+  std::size_t count = 0;
   for (; i + 17 <= size; i += 16) {
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
-    if (const unsigned mask = Mask16(_mm_and_si128(_mm_cmpeq_epi8(here, a), _mm_cmpeq_epi8(next, b)))) {
-      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    const __m128i atCr = _mm_cmpeq_epi8(here, v.cr);
+    const __m128i goesOn =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, v.second), _mm_cmpeq_epi8(next, v.cr)), v.anySecond);
+    __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(here, v.lf), _mm_and_si128(_mm_cmpeq_epi8(here, v.first), goesOn));
+    if (!kCountCrs) hits = _mm_or_si128(hits, atCr);
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    const auto crMask = static_cast<unsigned>(_mm_movemask_epi8(atCr));
+    if (mask != 0) {
+      const int at = __builtin_ctz(mask);
+      if (kCountCrs) *crs += count + static_cast<std::size_t>(__builtin_popcount(crMask & ((1u << at) - 1)));
+      return i + static_cast<std::size_t>(at);
     }
+    if (kCountCrs) count += static_cast<std::size_t>(__builtin_popcount(crMask));
   }
-  const std::size_t rest = FindPairPortable(data + i, size - i, first, second);
-  return rest == size - i ? size : i + rest;
+  if (kCountCrs) *crs += count;
+  return i + FindLineStopPortable(data + i, size - i, stops, crs);
 }
 
-// AVX2: 64 bytes a round, told apart 32 at a time only once one of them matches; the tails go to
-// the SSE2 scans.
-#define AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+// AVX2: 64 bytes a round, told only whether they may hold a stop: a LF, a CR or the first
+// character, by one load each half. LF (0x0A) and CR (0x0D) both give 0x0F with their low three
+// bits set, so one compare finds both (and 0x08 to 0x0F, which the exact look rules out). Where
+// one may stand, the stops are worked out exactly, 32 bytes at a time.
+#define AVX2_INLINE __attribute__((target("avx2,popcnt"), always_inline)) inline
 
-AVX2_INLINE unsigned Mask32(__m256i hits) {
-  return static_cast<unsigned>(_mm256_movemask_epi8(hits));
+struct Avx2Stops {
+  __m256i lf, cr, first, second, anySecond, low3, lineBytes;
+};
+
+AVX2_INLINE Avx2Stops Avx2Of(LineStops stops) {
+  return {_mm256_set1_epi8(kLf),
+          _mm256_set1_epi8(kCr),
+          _mm256_set1_epi8(stops.first),
+          _mm256_set1_epi8(stops.second),
+          _mm256_set1_epi8(stops.anySecond ? -1 : 0),
+          _mm256_set1_epi8(0x07),
+          _mm256_set1_epi8(0x0F)};
 }
 
 AVX2_INLINE __m256i Load32(const char* at) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-AVX2_INLINE __m256i EitherHits(const char* at, __m256i a, __m256i b) {
-  const __m256i bytes = Load32(at);
-  return _mm256_or_si256(_mm256_cmpeq_epi8(bytes, a), _mm256_cmpeq_epi8(bytes, b));
+template <bool kCountCrs>
+AVX2_INLINE __m256i MayStop(__m256i here, const Avx2Stops& v) {
+  const __m256i first = _mm256_cmpeq_epi8(here, v.first);
+  // Counted, a CR is no stop: only a LF is looked for beside the first character.
+  if (kCountCrs) return _mm256_or_si256(first, _mm256_cmpeq_epi8(here, v.lf));
+  return _mm256_or_si256(first, _mm256_cmpeq_epi8(_mm256_or_si256(here, v.low3), v.lineBytes));
 }
 
-AVX2_INLINE __m256i PairHits(const char* at, __m256i a, __m256i b) {
-  return _mm256_and_si256(_mm256_cmpeq_epi8(Load32(at), a), _mm256_cmpeq_epi8(Load32(at + 1), b));
+// The exact stops among data[at, at + 32), which must have a byte after them.
+template <bool kCountCrs>
+AVX2_INLINE unsigned StopsAt(const char* at, const Avx2Stops& v) {
+  const __m256i here = Load32(at);
+  const __m256i next = Load32(at + 1);
+  const __m256i goesOn =
+      _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(next, v.second), _mm256_cmpeq_epi8(next, v.cr)), v.anySecond);
+  __m256i hits =
+      _mm256_or_si256(_mm256_cmpeq_epi8(here, v.lf), _mm256_and_si256(_mm256_cmpeq_epi8(here, v.first), goesOn));
+  if (!kCountCrs) hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(here, v.cr));
+  return static_cast<unsigned>(_mm256_movemask_epi8(hits));
 }
 
-// Whether data[at, at + 64) holds a hit, by the hits of each half.
-AVX2_INLINE bool AnyIn64(__m256i low, __m256i high) {
-  const __m256i both = _mm256_or_si256(low, high);
-  return !_mm256_testz_si256(both, both);
+AVX2_INLINE std::size_t CrsIn(__m256i bytes, const Avx2Stops& v) {
+  return static_cast<std::size_t>(
+      __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, v.cr)))));
 }
 
-__attribute__((target("avx2"))) std::size_t FindEitherAvx2(const char* data, std::size_t size, char first,
-                                                           char second) noexcept {
-  const __m256i a = _mm256_set1_epi8(first);
-  const __m256i b = _mm256_set1_epi8(second);
+// The CRs among data[at, at + before).
+AVX2_INLINE std::size_t CrsBefore(const char* at, unsigned before, const Avx2Stops& v) {
+  const auto crs = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load32(at), v.cr)));
+  return static_cast<std::size_t>(__builtin_popcount(crs & ((1u << before) - 1)));
+}
+
+// The stop at the first place of mask in data[at, at + 32), with the CRs before it added to
+// count into *crs.
+template <bool kCountCrs>
+AVX2_INLINE std::size_t StopAt(const char* data, std::size_t at, unsigned mask, std::size_t count, std::size_t* crs,
+                               const Avx2Stops& v) {
+  const auto into = static_cast<unsigned>(__builtin_ctz(mask));
+  if (kCountCrs) *crs += count + CrsBefore(data + at, into, v);
+  _mm256_zeroupper();
+  return at + into;
+}
+
+template <bool kCountCrs>
+__attribute__((target("avx2,popcnt"))) std::size_t FindLineStopAvx2(const char* data, std::size_t size, LineStops stops,
+                                                                    std::size_t* crs) noexcept {
+  const Avx2Stops v = Avx2Of(stops);
   std::size_t i = 0;
-  while (i + 64 <= size && !AnyIn64(EitherHits(data + i, a, b), EitherHits(data + i + 32, a, b))) i += 64;
-  for (; i + 32 <= size; i += 32) {
-    if (const unsigned mask = Mask32(EitherHits(data + i, a, b))) {
-      _mm256_zeroupper();
-      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  std::size_t count = 0;
+  for (; i + 65 <= size; i += 64) {
+    const __m256i low = Load32(data + i);
+    const __m256i high = Load32(data + i + 32);
+    const __m256i may = _mm256_or_si256(MayStop<kCountCrs>(low, v), MayStop<kCountCrs>(high, v));
+    if (!_mm256_testz_si256(may, may)) {
+      if (const unsigned mask = StopsAt<kCountCrs>(data + i, v)) return StopAt<kCountCrs>(data, i, mask, count, crs, v);
+      if (kCountCrs) count += CrsIn(low, v);
+      if (const unsigned mask = StopsAt<kCountCrs>(data + i + 32, v))
+        return StopAt<kCountCrs>(data, i + 32, mask, count, crs, v);
+      if (kCountCrs) count += CrsIn(high, v);
+    } else if (kCountCrs) {
+      count += CrsIn(low, v) + CrsIn(high, v);
     }
   }
-  _mm256_zeroupper();
-  return i + FindEitherSse2(data + i, size - i, first, second);
-}
-
-__attribute__((target("avx2"))) std::size_t FindByteAvx2(const char* data, std::size_t size, char value) noexcept {
-  const __m256i a = _mm256_set1_epi8(value);
-  std::size_t i = 0;
-  while (i + 64 <= size &&
-         !AnyIn64(_mm256_cmpeq_epi8(Load32(data + i), a), _mm256_cmpeq_epi8(Load32(data + i + 32), a))) {
-    i += 64;
-  }
-  for (; i + 32 <= size; i += 32) {
-    if (const unsigned mask = Mask32(_mm256_cmpeq_epi8(Load32(data + i), a))) {
-      _mm256_zeroupper();
-      return i + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-  }
-  _mm256_zeroupper();
-  return i + FindByteSse2(data + i, size - i, value);
-}
-
-__attribute__((target("avx2"))) std::size_t FindPairAvx2(const char* data, std::size_t size, char first,
-                                                         char second) noexcept {
-  const __m256i a = _mm256_set1_epi8(first);
-  const __m256i b = _mm256_set1_epi8(second);
-  std::size_t i = 0;
-  while (i + 65 <= size && !AnyIn64(PairHits(data + i, a, b), PairHits(data + i + 32, a, b))) i += 64;
   for (; i + 33 <= size; i += 32) {
-    if (const unsigned mask = Mask32(PairHits(data + i, a, b))) {
-      _mm256_zeroupper();
-      return i + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
+    if (const unsigned mask = StopsAt<kCountCrs>(data + i, v)) return StopAt<kCountCrs>(data, i, mask, count, crs, v);
+    if (kCountCrs) count += CrsIn(Load32(data + i), v);
   }
   _mm256_zeroupper();
-  const std::size_t rest = FindPairSse2(data + i, size - i, first, second);
-  return rest == size - i ? size : i + rest;
+  if (kCountCrs) *crs += count;
+  return i + FindLineStopSse2<kCountCrs>(data + i, size - i, stops, crs);
 }
 
-constexpr ByteScans kPortable = {FindBytePortable, FindEitherPortable, FindPairPortable};
-constexpr ByteScans kSse2 = {FindByteSse2, FindEitherSse2, FindPairSse2};
-constexpr ByteScans kAvx2 = {FindByteAvx2, FindEitherAvx2, FindPairAvx2};
+template <std::size_t (*kStopAtCrs)(const char*, std::size_t, LineStops, std::size_t*) noexcept,
+          std::size_t (*kCountCrs)(const char*, std::size_t, LineStops, std::size_t*) noexcept>
+std::size_t Either(const char* data, std::size_t size, LineStops stops, std::size_t* crs) noexcept {
+  return crs == nullptr ? kStopAtCrs(data, size, stops, crs) : kCountCrs(data, size, stops, crs);
+}
+
+constexpr ByteScans kPortable = {FindLineStopPortable};
+constexpr ByteScans kSse2 = {Either<FindLineStopSse2<false>, FindLineStopSse2<true>>};
+constexpr ByteScans kAvx2 = {Either<FindLineStopAvx2<false>, FindLineStopAvx2<true>>};
 
 ByteScan Widest(ByteScan upTo) noexcept {
   if (upTo == ByteScan::Avx2 && ProcessorHas(ByteScan::Avx2)) return ByteScan::Avx2;
@@ -205,14 +205,15 @@ ActiveSet& Active() noexcept {
   return active;
 }
 
-// AVX2 needs the processor's instructions and a system that saves the wide registers on a
-// switch of threads (OSXSAVE, with XCR0 holding the SSE and AVX state). Asked of the processor
+// AVX2 (with POPCNT, which every processor with AVX2 has) needs the processor's instructions and a system that saves
+// the wide registers on a switch of threads (OSXSAVE, with XCR0 holding the SSE and AVX state). Asked of the processor
 // directly: the compiler's own check brings a module of its run-time library for one answer.
 bool HasAvx2() noexcept {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
   constexpr unsigned kOsXsave = 1u << 27, kAvx = 1u << 28;
-  if ((ecx & (kOsXsave | kAvx)) != (kOsXsave | kAvx)) return false;
+  constexpr unsigned kPopcnt = 1u << 23;
+  if ((ecx & (kOsXsave | kAvx | kPopcnt)) != (kOsXsave | kAvx | kPopcnt)) return false;
   unsigned xcr0Low = 0, xcr0High = 0;
   __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
   constexpr unsigned kSseAndAvxState = 0x6;
@@ -253,16 +254,8 @@ ByteScan UseByteScan(ByteScan scan) noexcept {
   return before;
 }
 
-std::size_t FindByte(const char* data, std::size_t size, char value) noexcept {
-  return Active().scans->findByte(data, size, value);
-}
-
-std::size_t FindEither(const char* data, std::size_t size, char first, char second) noexcept {
-  return Active().scans->findEither(data, size, first, second);
-}
-
-std::size_t FindPair(const char* data, std::size_t size, char first, char second) noexcept {
-  return Active().scans->findPair(data, size, first, second);
+std::size_t FindLineStop(const char* data, std::size_t size, LineStops stops, std::size_t* crs) noexcept {
+  return Active().scans->findLineStop(data, size, stops, crs);
 }
 
 }  // namespace rtl

@@ -1,16 +1,23 @@
-// Finding bytes in a block at the speed of memory: AVX2 or SSE2 where the processor has them.
+// Finding where a first-line search must look closer, at the speed of memory: AVX2 or SSE2 where
+// the processor has them.
 #pragma once
 
 #include <cstddef>
 
 namespace rtl {
 
-// The index of the first byte equal to value in data[0, size), or size when there is none.
-std::size_t FindByte(const char* data, std::size_t size, char value) noexcept;
-// The index of the first byte equal to either value in data[0, size), or size when there is none.
-std::size_t FindEither(const char* data, std::size_t size, char first, char second) noexcept;
-// The index of the first place in data[0, size) where first stands with second right behind it,
-// both inside the block, or size when there is none.
-std::size_t FindPair(const char* data, std::size_t size, char first, char second) noexcept;
+// What a scan stops at, for a search of a text that starts with first (and second, unless
+// anySecond): a LF; a CR, unless CRs are counted; and first followed by second or by a CR (a CR
+// is left out of the line, so the text may go on after it), or by anything when anySecond.
+// first on the last byte of the block is a stop too, as what follows it is not known there.
+struct LineStops {
+  char first;
+  char second;
+  bool anySecond;
+};
+
+// The index of the first stop in data[0, size), or size when there is none. When crs is given,
+// a CR is no stop: the CRs before the index are added to *crs.
+std::size_t FindLineStop(const char* data, std::size_t size, LineStops stops, std::size_t* crs) noexcept;
 
 }  // namespace rtl

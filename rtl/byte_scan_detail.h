@@ -1,8 +1,10 @@
-// The scans behind FindByte, FindEither and FindPair, one set for each kind of processor, and the
-// choice between them: for the tests, which run each set the processor has.
+// The scans behind FindLineStop, one for each kind of processor, and the choice between them: for
+// the tests, which run each one the processor has.
 #pragma once
 
 #include <cstddef>
+
+#include "rtl/byte_scan.h"
 
 namespace rtl {
 
@@ -18,15 +20,13 @@ constexpr const char* NameOf(ByteScan scan) {
 }
 
 struct ByteScans {
-  std::size_t (*findByte)(const char* data, std::size_t size, char value) noexcept;
-  std::size_t (*findEither)(const char* data, std::size_t size, char first, char second) noexcept;
-  std::size_t (*findPair)(const char* data, std::size_t size, char first, char second) noexcept;
+  std::size_t (*findLineStop)(const char* data, std::size_t size, LineStops stops, std::size_t* crs) noexcept;
 };
 
 bool ProcessorHas(ByteScan scan) noexcept;
 const ByteScans& ScansOf(ByteScan scan) noexcept;
 
-// The set that FindByte, FindEither and FindPair use: the widest the processor has.
+// The scan that FindLineStop uses: the widest the processor has.
 ByteScan ActiveByteScan() noexcept;
 // Makes them use scan, or the widest below it that the processor has; gives the one before.
 ByteScan UseByteScan(ByteScan scan) noexcept;

@@ -12,20 +12,13 @@
 
 namespace rtl {
 
-// CRs left out of the line in a row, with no character between them: one record for them all,
-// so that a line of nothing but CRs takes no memory for them.
-struct LeftOutCrs {
-  std::int64_t position;  // the line position of the character after them
-  std::int64_t count;
-};
-
 struct LineMatch {
   std::int64_t position = 0;    // 1-based position in the line; 0 when the text does not occur
   std::int64_t fileOffset = 0;  // where the match's first character lies in the file
   bool Found() const { return position > 0; }
 };
 
-// Reads the first line of a file by the line rules (ApplyLineRules in first_line_reader.cpp: LF or CR LF
+// Reads the first line of a file by the line rules (kLineRules in first_line_reader.cpp: LF or CR LF
 // ends it, a lone CR is left out, 0x1A ends it at the start of a 128-byte block, so does the end
 // of the file, every other byte is a character) and finds texts in it. Errors are EInOutError
 // with the system's error code.
@@ -33,14 +26,22 @@ class FirstLineReader {
  public:
   // Opens the file for reading and lets others read it too. What opens must be a disk file: a
   // pipe under a file's name would hold the first read forever (EInOutError, ERROR_BAD_FILE_TYPE).
-  explicit FirstLineReader(const std::string& path);
+  // The file is read kBlockSize bytes at a time: under Wine a ReadFile of 1 MiB reads a cached
+  // file in about 0.6 of the time 64 KiB ones take, more than the scan of a block this size from
+  // the second-level cache costs over a smaller one. The tests give smaller blocks, to put many
+  // edges of them in a small file.
+  static constexpr std::size_t kBlockSize = 1024 * 1024;
+
+  explicit FirstLineReader(const std::string& path, std::size_t blockSize = kBlockSize);
   // Reads through file, a handle that stays the caller's, from its current position, which must
   // be the start of the file.
-  explicit FirstLineReader(HANDLE file) noexcept : file_(file) {}
+  explicit FirstLineReader(HANDLE file, std::size_t blockSize = kBlockSize) noexcept
+      : file_(file), blockSize_(blockSize) {}
 
   // The first occurrence of text that starts at line position from or later. Each call goes on
   // reading where the one before stopped, so from must not lie before the previous match; the
-  // line is read no further than the match. An empty text never occurs.
+  // line is read no further than the match. An empty text, or one with a CR or LF (never a
+  // character of the line), never occurs.
   LineMatch Find(std::string_view text, std::int64_t from);
 
   // Closes the file the reader opened, raising EInOutError when the system cannot: a search is a
@@ -48,20 +49,30 @@ class FirstLineReader {
   void Close();
 
  private:
-  // Drops the characters before line position keepFrom (never one at or after it).
-  void DropBefore(std::int64_t keepFrom);
-  // Reads the file's next block and appends the line's characters in it.
-  void ReadBlock();
-  std::int64_t FileOffsetOf(std::int64_t position) const;
+  // The outcome of comparing the text with the line's characters from some place on.
+  enum class Comparison { Match, Mismatch, NeedsMore };
+  // Compares text[matched, ...) with the characters from block index at on, to the block's end.
+  Comparison CompareFrom(std::string_view text, std::size_t matched, std::size_t at) const;
+  // Tries the starts among the held characters, with what follows them in this block.
+  LineMatch FindInHeld(std::string_view text, std::int64_t from);
+  // Holds the characters from block index at to the block's end: a match that starts there may
+  // run on into the next block.
+  void HoldRestOfBlock(std::size_t at);
+  bool IsEndMark(std::size_t at) const;
+  // Reads the file's next block; false at the end of the file.
+  bool ReadBlock();
 
   FileHandle owned_;
   HANDLE file_;
-  std::vector<char> buffer_;     // the line's characters from line position first_ on, then room
-  std::size_t end_ = 0;          // how many of buffer_ hold characters
-  std::int64_t first_ = 1;       // the line position of buffer_[0]
-  std::int64_t nextOffset_ = 0;  // the file offset of the next block
-  std::vector<LeftOutCrs> crs_;  // the CRs left out behind first_, by the line position after them
-  std::int64_t crsBefore_ = 0;   // the CRs left out before first_
+  std::size_t blockSize_;
+  std::vector<char> block_;                // the block read last
+  std::size_t size_ = 0;                   // how many bytes of block_ it holds
+  std::size_t at_ = 0;                     // the index in block_ of the next byte not yet taken
+  std::int64_t blockOffset_ = 0;           // the file offset of block_[0]
+  std::int64_t position_ = 1;              // the line position of the next character
+  bool countCrs_ = false;                  // a CR was seen in this block: the scan counts them, not stops at them
+  std::string held_;                       // characters just before position_ that a match may start among
+  std::vector<std::int64_t> heldOffsets_;  // and their file offsets
   bool lineEnded_ = false;
 };
 

@@ -1,5 +1,5 @@
-// The byte scans of each set the processor offers: each finds the first match at every place
-// and alignment, and the processor check agrees with the compiler's own.
+// The line scans the processor offers: each stops where the rule says at every place and
+// alignment, and the processor check agrees with the compiler's own.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,50 +10,65 @@
 
 #include "rtl/byte_scan_detail.h"
 
-// Each scan of each set, at every place and alignment, against the plain rule of what it must
-// find; a match just past the end must never be seen.
-TEST(ByteScans, EveryScanFindsTheFirstMatchAtEveryPlaceAndAlignment) {
-  using Run = std::size_t (*)(const rtl::ByteScans&, const char*, std::size_t);
-  using MatchesAt = bool (*)(const char*, std::size_t, std::size_t);
+namespace {
+
+// Where the scan must stop in data[0, size), by the plain rule, and how many CRs lie before it.
+struct Stop {
+  std::size_t at;
+  std::size_t crs;
+};
+
+Stop FirstStop(const char* data, std::size_t size, rtl::LineStops stops, bool countCrs) {
+  Stop stop{0, 0};
+  for (; stop.at < size; ++stop.at) {
+    const char c = data[stop.at];
+    const bool last = stop.at + 1 == size;
+    if (c == '\n' || (c == '\r' && !countCrs)) break;
+    if (c == '\r') ++stop.crs;
+    if (c == stops.first &&
+        (stops.anySecond || last || data[stop.at + 1] == stops.second || data[stop.at + 1] == '\r')) {
+      break;
+    }
+  }
+  return stop;
+}
+
+}  // namespace
+
+// Each scan, at every place and alignment, against the plain rule: each kind of stop placed in
+// turn, with CRs before it; a stop just past the end must never be seen.
+TEST(ByteScans, EveryScanStopsWhereTheRuleSaysAtEveryPlaceAndAlignment) {
   const struct {
     const char* name;
-    Run run;
-    MatchesAt matchesAt;  // whether the scan must stop at index i of data[0, size)
-  } scans[] = {
-      {"FindByte of LF",
-       [](const rtl::ByteScans& set, const char* d, std::size_t n) { return set.findByte(d, n, '\n'); },
-       [](const char* d, std::size_t, std::size_t i) { return d[i] == '\n'; }},
-      {"FindEither of LF and CR",
-       [](const rtl::ByteScans& set, const char* d, std::size_t n) { return set.findEither(d, n, '\n', '\r'); },
-       [](const char* d, std::size_t, std::size_t i) { return d[i] == '\n' || d[i] == '\r'; }},
-      {"FindPair of LF CR",
-       [](const rtl::ByteScans& set, const char* d, std::size_t n) { return set.findPair(d, n, '\n', '\r'); },
-       [](const char* d, std::size_t n, std::size_t i) { return i + 1 < n && d[i] == '\n' && d[i + 1] == '\r'; }},
-  };
-  const auto firstMatch = [](MatchesAt matchesAt, const char* data, std::size_t size) {
-    std::size_t i = 0;
-    while (i < size && !matchesAt(data, size, i)) ++i;
-    return i;
-  };
+    rtl::LineStops stops;
+  } searches[] = {{"a pair", {'N', 'E', false}}, {"one character", {'\0', '\0', true}}};
+  // The pieces placed: each stop, and what looks like one but is not.
+  const std::string placed[] = {"\n", "\r", "NE", "N\r", "Nx", "\r\n", std::string(1, '\0'), "\rN"};
   std::vector<char> data(300, 'a');
   for (const rtl::ByteScan kind : {rtl::ByteScan::Portable, rtl::ByteScan::Sse2, rtl::ByteScan::Avx2}) {
     if (!rtl::ProcessorHas(kind)) continue;
     const rtl::ByteScans& set = rtl::ScansOf(kind);
-    for (const auto& scan : scans) {
-      SCOPED_TRACE(std::string(rtl::NameOf(kind)) + ", " + scan.name);
-      for (std::size_t start = 0; start < 17; ++start) {
-        for (std::size_t size = 0; start + size <= 280; size += (size < 70 ? 1 : 13)) {
-          for (std::size_t at = 0; at <= size; ++at) {
-            // An LF CR pair, an LF or a CR by turns at the place; an LF CR just past the end.
-            const std::string placed[] = {"\n\r", "\n", "\r"};
-            const std::string& piece = placed[at % 3];
-            std::copy(piece.begin(), piece.end(), data.begin() + static_cast<std::ptrdiff_t>(start + at));
-            data[start + size] = '\n';
-            data[start + size + 1] = '\r';
-            const char* from = data.data() + start;
-            ASSERT_EQ(scan.run(set, from, size), firstMatch(scan.matchesAt, from, size))
-                << start << "+" << size << ", at " << at;
-            std::fill(data.begin(), data.end(), 'a');
+    for (const auto& search : searches) {
+      for (const bool countCrs : {false, true}) {
+        SCOPED_TRACE(std::string(rtl::NameOf(kind)) + ", " + search.name + (countCrs ? ", counting CRs" : ""));
+        for (std::size_t start = 0; start < 17; ++start) {
+          for (std::size_t size = 0; start + size <= 280; size += (size < 70 ? 1 : 13)) {
+            for (std::size_t at = 0; at <= size; ++at) {
+              std::fill(data.begin(), data.end(), 'a');
+              // CRs now and then before the place, to be counted; the pieces by turns at it.
+              for (std::size_t cr = at % 5; cr < at; cr += 7) data[start + cr] = '\r';
+              const std::string& piece = placed[at % std::size(placed)];
+              std::copy(piece.begin(), piece.end(), data.begin() + static_cast<std::ptrdiff_t>(start + at));
+              // A stop of each kind just past the end.
+              data[start + size] = 'N';
+              data[start + size + 1] = '\n';
+              const char* from = data.data() + start;
+              const Stop expected = FirstStop(from, size, search.stops, countCrs);
+              std::size_t crs = 0;
+              ASSERT_EQ(set.findLineStop(from, size, search.stops, countCrs ? &crs : nullptr), expected.at)
+                  << start << "+" << size << ", at " << at;
+              ASSERT_EQ(crs, countCrs ? expected.crs : 0) << start << "+" << size << ", at " << at;
+            }
           }
         }
       }
@@ -66,5 +81,6 @@ TEST(ByteScans, EveryScanFindsTheFirstMatchAtEveryPlaceAndAlignment) {
 TEST(ByteScans, TheAvx2CheckAgreesWithTheCompilersOwn) {
   __builtin_cpu_init();
   const bool sse2 = ::IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != FALSE;
-  EXPECT_EQ(rtl::ProcessorHas(rtl::ByteScan::Avx2), sse2 && __builtin_cpu_supports("avx2"));
+  EXPECT_EQ(rtl::ProcessorHas(rtl::ByteScan::Avx2),
+            sse2 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
 }

@@ -22,7 +22,7 @@ using namespace std::string_literals;
 
 namespace {
 
-constexpr std::int64_t kReadBlock = 64 * 1024;  // the reader's buffer, whose edges are tested
+constexpr std::int64_t kReadBlock = 64 * 1024;  // the reader's block here, whose edges are tested
 
 // The first line read one byte at a time, exactly as the rules say, with each character's offset.
 struct ReferenceLine {
@@ -98,7 +98,7 @@ std::string GeneratedFile(std::mt19937& random) {
 // cost under Wine.
 LineMatch FindInFirstLine(HANDLE file, const std::string& text, std::int64_t skip) {
   ::SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-  rtl::FirstLineReader line(file);
+  rtl::FirstLineReader line(file, kReadBlock);
   return line.Find(text, skip + 1);
 }
 
@@ -159,7 +159,7 @@ void FirstLineDifferential::AgreesWithTheByteAtATimeReading(rtl::ByteScan scan) 
     }
 
     ::SetFilePointer(file.Get(), 0, nullptr, FILE_BEGIN);
-    rtl::FirstLineReader reader(file.Get());
+    rtl::FirstLineReader reader(file.Get(), kReadBlock);
     const EntryMatch entry = FindEntry(reader, "NET DIR", 3);
     const LineMatch name = ReferenceFind(line, "NET DIR", 0);
     if (name.Found() && name.fileOffset / kReadBlock != (name.fileOffset + 6) / kReadBlock) ++namesAcrossAnEdge;
