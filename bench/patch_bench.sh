@@ -1,11 +1,11 @@
 #!/bin/bash
-# Measures the configuration patch on big files (256 MiB by default, BIG_KIB to change) of five
-# layouts, each against the plain operation that matches it: a copy forced to disk where the
-# file is patched (and that copy put in place of the file, as the patch does), a plain read where
-# it is left untouched. Then the first-line search against
-# a plain ReadFile loop over the same file, side by side in one process; and the program's peak
-# memory on a big file against a 1 KiB file. Medians of RUNS interleaved runs (default 5), files
-# in the page cache. Prints figures; judges nothing.
+# Measures the configuration patch on big files (256 MiB by default, BIG_KIB to change) of seven
+# layouts, each against the plain operation that matches it: a copy forced to disk and put in
+# place of the file where the file is patched, a plain read where it is left untouched. Then the
+# first-line search against a plain ReadFile loop over the same file, side by side in one
+# process; and the program's peak memory on big files against a 1 KiB file. Medians of RUNS
+# interleaved runs (default 5), files in the page cache. Each figure is printed as a ratio
+# against its yardstick measured in the same run, and that against its limit; no test is timed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 big_kib=${BIG_KIB:-262144}
@@ -19,7 +19,7 @@ mkdir -p "$work"
 start_session "$work/session"
 field() { sed -n "s/^$1: //p"; }
 
-layouts=(start end none far-nul dense lone-cr)
+layouts=(start end none far-nul dense lone-cr cr-every)
 declare -A describe=(
   [start]="entry near the start"
   [end]="entry in the last 26 bytes"
@@ -27,20 +27,41 @@ declare -A describe=(
   [far-nul]="entry near the start, NUL 200 MiB later"
   [dense]="no entry, an N every 200 bytes"
   [lone-cr]="a character, lone CRs, the entry (untouched)"
+  [cr-every]="a CR after every character, the entry"
 )
 declare -A baseline=([start]=flushed-copy [end]=flushed-copy [none]=read [far-nul]=flushed-copy [dense]=read
-  [lone-cr]=read)
+  [lone-cr]=read [cr-every]=read)
+# The limits: a whole run that leaves the file untouched costs at most 1.4 plain reads of it; a
+# search at most 1.25 plain ReadFile loops; a big file no more memory than 1.25 times a 1 KiB one.
+run_limit=1.40
+search_limit=1.25
+memory_limit=1.25
 for layout in "${layouts[@]}"; do
   probe make-big-config "$(win "$work/$layout.pristine")" "$big_kib" "$layout"
 done
 sync
 
-echo "configuration file: $((big_kib / 1024)) MiB, no line end; medians of $runs runs"
+# ratios A B: the medians of A and B, and the median and range of the ratios A/B of each run.
+ratios() {
+  paste -d' ' <(tr ' ' '\n' <<<"$1") <(tr ' ' '\n' <<<"$2") | awk '
+    { a[NR] = $1; b[NR] = $2; r[NR] = $1 / $2 }
+    function median(v, n,   i, j, t) {
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+      return (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    }
+    END { n = NR; lo = hi = r[1]; for (i = 2; i <= n; i++) { if (r[i] < lo) lo = r[i]; if (r[i] > hi) hi = r[i] }
+          printf "%.1f %.1f %.2f %.2f %.2f\n", median(a, n), median(b, n), median(r, n), lo, hi }'
+}
+# verdict RATIO LIMIT: the ratio as a share of its limit, and whether it keeps to it.
+verdict() { awk -v r="$1" -v l="$2" 'BEGIN { printf "%5.2f %-4s", r / l, (r <= l) ? "ok" : "OVER" }'; }
+
+echo "configuration file: $((big_kib / 1024)) MiB, no line end; medians of $runs interleaved runs, ratios with their range"
+echo "(of the limit: the ratio divided by its limit, measured in this run; 1.00 or less keeps to it)"
 echo
-printf '%-42s %9s %9s %13s %6s %9s %6s\n' "patch" "patch ms" "plain ms" "plain is" "ratio" "+replace" "ratio"
+printf '%-42s %9s %9s %13s %17s %6s %s\n' "whole run" "run ms" "plain ms" "plain is" "ratio (range)" "limit" "of the limit"
 for layout in "${layouts[@]}"; do
   file=$work/$layout.cfg
-  patch=() plain=() replace=()
+  patch=() plain=()
   for _ in $(seq "$runs"); do
     cp "$work/$layout.pristine" "$file"
     sync  # nothing of the copy left to write back while the patch is timed
@@ -52,58 +73,60 @@ for layout in "${layouts[@]}"; do
       cmp -s "$file" "$work/$layout.pristine" && { echo "the $layout file was not patched"; exit 1; }
       rm -f "$work/copy.cfg"
       sync
-      plain+=("$(probe copy "$(win "$work/$layout.pristine")" "$(win "$work/copy.cfg")" --flush | field "copy ms")")
-      rm -f "$work/copy.cfg"
-      cp "$work/$layout.pristine" "$file"
-      sync
-      replace+=("$(probe copy "$(win "$work/$layout.pristine")" "$(win "$work/copy.cfg")" --flush --replace \
+      plain+=("$(probe copy "$(win "$work/$layout.pristine")" "$(win "$work/copy.cfg")" --flush --replace \
         "$(win "$file")" | field "copy ms")")
+      rm -f "$work/copy.cfg"
     fi
   done
   rm -f "$work/copy.cfg" "$file"
-  p=$(printf '%s\n' "${patch[@]}" | median)
-  q=$(printf '%s\n' "${plain[@]}" | median)
-  r=$( ((${#replace[@]})) && printf '%s\n' "${replace[@]}" | median || echo 0)
-  awk -v d="${describe[$layout]}" -v p="$p" -v q="$q" -v r="$r" -v b="${baseline[$layout]}" 'BEGIN {
-    printf "%-42s %9.1f %9.1f %13s %6.2f", d, p, q, b, p / q
-    if (r > 0) printf " %9.1f %6.2f", r, p / r
-    printf "\n"
-  }'
+  read -r p q r lo hi < <(ratios "${patch[*]}" "${plain[*]}")
+  printf '%-42s %9.1f %9.1f %13s %6.2f (%.2f-%.2f) ' "${describe[$layout]}" "$p" "$q" \
+    "${baseline[$layout]/flushed-copy/copy+replace}" "$r" "$lo" "$hi"
+  if [ "${baseline[$layout]}" = read ]; then
+    printf '%6.2f %s\n' "$run_limit" "$(verdict "$r" "$run_limit")"
+  else
+    printf '%6s %s\n' "-" "(a patched file: the copy forced to disk is the yardstick, no limit)"
+  fi
 done
 
 echo
-printf '%-42s %9s %9s %13s %6s\n' "first-line search" "search ms" "read ms" "search MB/s" "ratio"
+echo "first-line search against a ReadFile loop of 64 KiB blocks (the limit), and of the search's own 1 MiB"
+printf '%-42s %9s %9s %13s %17s %6s %12s %9s %17s\n' "first-line search" "search ms" "read ms" "search MB/s" \
+  "ratio (range)" "limit" "of the limit" "1 MiB ms" "ratio (range)"
 for layout in "${layouts[@]}"; do
-  search=() read=()
+  search=() read=() big=()
   for _ in $(seq "$runs"); do
     report=$(probe search "$(win "$work/$layout.pristine")")
     search+=("$(field "search ms" <<<"$report")")
     read+=("$(field "read ms" <<<"$report")")
+    big+=("$(field "read 1 MiB ms" <<<"$report")")
   done
-  s=$(printf '%s\n' "${search[@]}" | median)
-  r=$(printf '%s\n' "${read[@]}" | median)
-  awk -v d="${describe[$layout]}" -v s="$s" -v r="$r" -v kib="$big_kib" \
-    'BEGIN { printf "%-42s %9.1f %9.1f %13.0f %6.2f\n", d, s, r, kib / 1024 * 1.048576 / (s / 1000), s / r }'
+  read -r s r m lo hi < <(ratios "${search[*]}" "${read[*]}")
+  read -r _ b bm blo bhi < <(ratios "${search[*]}" "${big[*]}")
+  printf '%-42s %9.1f %9.1f %13.0f %6.2f (%.2f-%.2f) %6.2f %-12s %9.1f %6.2f (%.2f-%.2f)\n' "${describe[$layout]}" \
+    "$s" "$r" "$(awk -v s="$s" -v kib="$big_kib" 'BEGIN { print kib / 1024 * 1.048576 / (s / 1000) }')" "$m" "$lo" \
+    "$hi" "$search_limit" "$(verdict "$m" "$search_limit")" "$b" "$bm" "$blo" "$bhi"
 done
 
 # Peak memory of whole runs, on the big files and on a 1 KiB file.
-for size in big lone-cr small; do
+for size in big lone-cr cr-every small; do
   mkdir -p "$work/$size"
   cp build/bin/engine_setup.exe "$work/$size/"
   probe make-sample "$(win "$work/$size")"
 done
 cp "$work/start.pristine" "$work/big/IDAPI32.cfg"
 cp "$work/lone-cr.pristine" "$work/lone-cr/IDAPI32.cfg"
+cp "$work/cr-every.pristine" "$work/cr-every/IDAPI32.cfg"
 probe make-big-config "$(win "$work/small/IDAPI32.cfg")" 1
 probe run "$(win "$work/small/engine_setup.exe")" >/dev/null
-big_peak=$(probe run "$(win "$work/big/engine_setup.exe")" | field "peak working set bytes")
-cr_peak=$(probe run "$(win "$work/lone-cr/engine_setup.exe")" | field "peak working set bytes")
-small_peak=$(probe run "$(win "$work/small/engine_setup.exe")" | field "peak working set bytes")
+peak() { probe run "$(win "$work/$1/engine_setup.exe")" | field "peak working set bytes"; }
+small_peak=$(peak small)
 echo
-awk -v bp="$big_peak" -v cp="$cr_peak" -v sp="$small_peak" 'BEGIN {
-  printf "peak working set of a whole run, 1 KiB file:      %6.1f MiB\n", sp / 1048576
-  printf "peak working set of a whole run, big file:        %6.1f MiB\n", bp / 1048576
-  printf "peak working set of a whole run, lone-CR file:    %6.1f MiB\n", cp / 1048576
-  printf "peak memory big / small:                          %6.2f\n", bp / sp
-  printf "peak memory lone-CR / small:                      %6.2f\n", cp / sp
-}'
+printf '%-42s %9s %9s %6s %s\n' "peak working set of a whole run" "MiB" "ratio" "limit" "of the limit"
+printf '%-42s %9.1f\n' "1 KiB file" "$(awk -v b="$small_peak" 'BEGIN { print b / 1048576 }')"
+for size in big lone-cr cr-every; do
+  bytes=$(peak "$size")
+  ratio=$(awk -v b="$bytes" -v s="$small_peak" 'BEGIN { printf "%.2f", b / s }')
+  printf '%-42s %9.1f %9.2f %6.2f %s\n' "${describe[${size/big/start}]}" \
+    "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')" "$ratio" "$memory_limit" "$(verdict "$ratio" "$memory_limit")"
+done

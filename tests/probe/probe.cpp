@@ -5,15 +5,17 @@
 //   probe make-big-config FILE KIB [LAYOUT]      a configuration file of about KIB KiB, no line end;
 //       LAYOUT start (the entry near the start, the default), end (the entry in the last 26
 //       bytes), none (no entry), far-nul (the entry near the start, its value's NUL 200 MiB on),
-//       dense (no entry, an "N" every 200 bytes), lone-cr (a character, lone CRs, the entry at the end)
+//       dense (no entry, an "N" every 200 bytes), lone-cr (a character, lone CRs, the entry at the end),
+//       cr-every (a CR after every character, the entry at the end)
 //   probe show-netdir FILE                       prints the "NET DIR" value of a configuration file
 //   probe show-registry                          prints the engine's registry values (32-bit view)
 //   probe clear-registry                         deletes the engine's registry keys
 //   probe volatile-key KEY                       creates KEY under HKLM as a volatile key
 //   probe copy FROM TO [--flush [--replace FILE]] copies a file (forces it to disk, and puts it in
 //                                                place of FILE), prints the time
-//   probe read FILE                              reads a file through in 1 MiB blocks, prints the time
-//   probe search FILE                            times the first-line search for "NET DIR" and a plain read
+//   probe read FILE                              reads a file through in 64 KiB blocks, prints the time
+//   probe search FILE                            times the first-line search for "NET DIR" and plain
+//                                                reads in 64 KiB blocks and in the search's 1 MiB
 //   probe patch FILE                             times the "NET DIR" patch of FILE, in this process
 #include <fcntl.h>
 #include <io.h>
@@ -172,6 +174,16 @@ int MakeBigConfig(const std::vector<std::string>& args) {
     write("x");
     WriteFiller(file, rest(1 + entry.size()), '\r');
     write(entry);
+  } else if (layout == "cr-every") {
+    // A CR after every character, then the entry: each CR is left out on its own.
+    std::string pairs(1 << 20, '\r');
+    for (std::size_t at = 0; at < pairs.size(); at += 2) pairs[at] = 'x';
+    for (std::size_t left = rest(entry.size()) & ~std::size_t{1}; left > 0;) {
+      const std::size_t chunk = std::min(left, pairs.size());
+      write(pairs.substr(0, chunk));
+      left -= chunk;
+    }
+    write(entry);
   } else if (layout == "far-nul") {
     const std::size_t distance = std::min<std::size_t>(200u << 20, rest(entry.size()));
     write("NET DIR\0\x01\x00"s);
@@ -225,15 +237,16 @@ double MillisecondsSince(const LARGE_INTEGER& start) {
   return 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// A plain ReadFile loop over the file, as fast as the system reads it.
-double ReadMs(const std::string& path) {
+// A plain ReadFile loop over the file in blocks of block bytes: 64 KiB is the yardstick, as a
+// program commonly reads; the search reads 1 MiB at a time, which Wine serves faster.
+double ReadMs(const std::string& path, std::size_t blockSize = 64 * 1024) {
   LARGE_INTEGER start{};
   ::QueryPerformanceCounter(&start);
   {
     const rtl::FileHandle file(
         ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file) return -1;
-    std::vector<char> block(64 * 1024);
+    std::vector<char> block(blockSize);
     DWORD done = 0;
     while (::ReadFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &done, nullptr) && done > 0) {
     }
@@ -253,13 +266,15 @@ int Search(const std::vector<std::string>& args) {
   if (args.size() != 1) return 2;
   // A read before the search and one after it, so that neither pays for the other's cache.
   const double readBefore = ReadMs(args[0]);
+  const double bigBefore = ReadMs(args[0], 1 << 20);
   LARGE_INTEGER start{};
   ::QueryPerformanceCounter(&start);
   const std::int64_t position = engine_config::PosInFirstLine(args[0], "NET DIR", 0);
   const double searchMs = MillisecondsSince(start);
+  const double bigAfter = ReadMs(args[0], 1 << 20);
   const double readAfter = ReadMs(args[0]);
-  std::printf("search ms: %.1f\nposition: %lld\nread ms: %.1f\n", searchMs, static_cast<long long>(position),
-              (readBefore + readAfter) / 2);
+  std::printf("search ms: %.1f\nposition: %lld\nread ms: %.1f\nread 1 MiB ms: %.1f\n", searchMs,
+              static_cast<long long>(position), (readBefore + readAfter) / 2, (bigBefore + bigAfter) / 2);
   return 0;
 }
 
