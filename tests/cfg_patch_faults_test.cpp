@@ -168,7 +168,10 @@ class CfgPatchFaults : public ::testing::Test {
     return error;
   }
 
-  void SweepEveryCall(DWORD attributes);
+  // Which of the patch's calls a sweep fails: each half is a test of its own, so that CTest
+  // runs them side by side.
+  enum class Calls { FirstHalf, SecondHalf };
+  void SweepEveryCall(DWORD attributes, Calls which);
 
   static constexpr char kNewValue[] = "C:\\Patched\\Folder\\";
   testing_support::ScratchDir dir_;
@@ -177,9 +180,9 @@ class CfgPatchFaults : public ::testing::Test {
 
 }  // namespace
 
-// Fails each call of a patch of a file with attributes in turn; every run must leave the old
-// file or the whole new one, and an error must leave the old one as it was.
-void CfgPatchFaults::SweepEveryCall(DWORD attributes) {
+// Fails each call of a patch of a file with attributes in turn (those of one half); every run
+// must leave the old file or the whole new one, and an error must leave the old one as it was.
+void CfgPatchFaults::SweepEveryCall(DWORD attributes, Calls which) {
   const std::string before = testing_support::MakeConfig("C:\\OLD\\");
   const std::string patched = testing_support::MakeConfig(kNewValue);
   // A read-only file takes the steps that lift its attribute and put it back, with Windows' rule
@@ -199,7 +202,10 @@ void CfgPatchFaults::SweepEveryCall(DWORD attributes) {
   ASSERT_NE(lastRename, calls.rend());
   const int renameAt = static_cast<int>(calls.rend() - lastRename);
 
-  for (int failAt = 1; failAt <= static_cast<int>(calls.size()); ++failAt) {
+  const int half = static_cast<int>(calls.size()) / 2;
+  const int first = which == Calls::FirstHalf ? 1 : half + 1;
+  const int last = which == Calls::FirstHalf ? half : static_cast<int>(calls.size());
+  for (int failAt = first; failAt <= last; ++failAt) {
     SCOPED_TRACE("failing call " + std::to_string(failAt) + ": " + calls[failAt - 1]);
     writeOld();
     const std::string error = PatchFailingAt(failAt);
@@ -222,11 +228,19 @@ void CfgPatchFaults::SweepEveryCall(DWORD attributes) {
 }
 
 TEST_F(CfgPatchFaults, EveryFailedCallLeavesTheOldFileOrTheWholeNewOne) {
-  SweepEveryCall(FILE_ATTRIBUTE_NORMAL);
+  SweepEveryCall(FILE_ATTRIBUTE_NORMAL, Calls::FirstHalf);
+}
+
+TEST_F(CfgPatchFaults, EveryLaterFailedCallLeavesTheOldFileOrTheWholeNewOne) {
+  SweepEveryCall(FILE_ATTRIBUTE_NORMAL, Calls::SecondHalf);
 }
 
 TEST_F(CfgPatchFaults, EveryFailedCallOnAReadOnlyFileLeavesItAsItWasOrWhole) {
-  SweepEveryCall(FILE_ATTRIBUTE_READONLY);
+  SweepEveryCall(FILE_ATTRIBUTE_READONLY, Calls::FirstHalf);
+}
+
+TEST_F(CfgPatchFaults, EveryLaterFailedCallOnAReadOnlyFileLeavesItAsItWasOrWhole) {
+  SweepEveryCall(FILE_ATTRIBUTE_READONLY, Calls::SecondHalf);
 }
 
 TEST_F(CfgPatchFaults, APassingLockOnTheReplacementIsWaitedOut) {

@@ -31,6 +31,7 @@ class CfgPatch : public ::testing::Test {
   const testing_support::TimeLimit limit_{testing_support::kTestTimeLimitMs,
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   void WriteConfig(const std::string& bytes) { dir_.Write("IDAPI32.cfg", bytes); }
+  int SpliceRandomFirstLines(int first, int count);
   std::string Config() const { return dir_.Read("IDAPI32.cfg"); }
   bool TempLeft() const { return dir_.Exists("IDAPI32.cfg.new"); }
 
@@ -253,14 +254,16 @@ TEST_F(CfgPatch, ConfigurationFileThatCannotBeReplaced) {
 }
 
 // Every outcome is either the exact splice or the old file, over first lines of every shape.
-TEST_F(CfgPatch, RandomFirstLinesAreSplicedExactlyOrLeftAlone) {
-  std::mt19937 random(20261218);
+// Patches random first lines, rounds [first, first + count), each of its own seed; returns how
+// many were spliced.
+int CfgPatch::SpliceRandomFirstLines(int first, int count) {
   const std::string pieces[] = {"NET DIR", "NET DIR\0\x01\x00"s, "\0"s, "\r", "\n", "\r\n", "\x1A", "x", "NET", "C:\\"};
   int spliced = 0;
-  for (int round = 0; round < 400; ++round) {
+  for (int round = first; round < first + count; ++round) {
+    std::mt19937 random(20261218u + static_cast<unsigned>(round));
     std::string before;
-    const int count = std::uniform_int_distribution<int>(0, 40)(random);
-    for (int i = 0; i < count; ++i) before += pieces[std::uniform_int_distribution<std::size_t>(0, 9)(random)];
+    const int pieceCount = std::uniform_int_distribution<int>(0, 40)(random);
+    for (int i = 0; i < pieceCount; ++i) before += pieces[std::uniform_int_distribution<std::size_t>(0, 9)(random)];
     if (round % 3 == 0) before = std::string(std::uniform_int_distribution<int>(100, 140)(random), 'p') + before;
     SCOPED_TRACE(testing::PrintToString(before));
     WriteConfig(before);
@@ -273,12 +276,27 @@ TEST_F(CfgPatch, RandomFirstLinesAreSplicedExactlyOrLeftAlone) {
     if (after == before) continue;
     // What changed must be the value after the first name, cut at the first NUL after it.
     const auto name = before.find(kName);
-    ASSERT_NE(name, std::string::npos);
+    if (name == std::string::npos) {
+      ADD_FAILURE() << "a line without the name was changed";
+      continue;
+    }
     const auto valueStart = name + std::string(kName).size() + 3;
     const auto valueEnd = before.find('\0', valueStart);
-    ASSERT_NE(valueEnd, std::string::npos);
+    if (valueEnd == std::string::npos) {
+      ADD_FAILURE() << "a value without its NUL was changed";
+      continue;
+    }
     EXPECT_EQ(after, before.substr(0, valueStart) + kNewValue + before.substr(valueEnd));
     ++spliced;
   }
-  EXPECT_GT(spliced, 20) << "too few inputs were patched for the check to mean much";
+  return spliced;
+}
+
+// Two halves of one set of rounds, each a test of its own, so that CTest runs them side by side.
+TEST_F(CfgPatch, RandomFirstLinesAreSplicedExactlyOrLeftAlone) {
+  EXPECT_GT(SpliceRandomFirstLines(0, 200), 10) << "too few inputs were patched for the check to mean much";
+}
+
+TEST_F(CfgPatch, MoreRandomFirstLinesAreSplicedExactlyOrLeftAlone) {
+  EXPECT_GT(SpliceRandomFirstLines(200, 200), 10) << "too few inputs were patched for the check to mean much";
 }
