@@ -130,3 +130,6 @@ for size in big lone-cr cr-every; do
   printf '%-42s %9.1f %9.2f %6.2f %s\n' "${describe[${size/big/start}]}" \
     "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')" "$ratio" "$memory_limit" "$(verdict "$ratio" "$memory_limit")"
 done
+
+# The big files are a gigabyte and more: nothing of them is left behind.
+rm -rf "$work"/*.pristine "$work"/big "$work"/lone-cr "$work"/cr-every "$work"/small

@@ -7,5 +7,6 @@ session=${WINE_SESSION_DIR:?WINE_SESSION_DIR names the folder of a started Wine 
 . "$session/env"
 export WINEPREFIX DISPLAY
 if [ -n "${SESSION_LOCALE:-}" ]; then export LANG=$SESSION_LOCALE LC_ALL=$SESSION_LOCALE; fi
-export WINEDEBUG=${WINEDEBUG:--all}
+# Wine's errors only: a test that fails shows what Wine said of it, without the noise of fixmes.
+export WINEDEBUG=${WINEDEBUG:-err+all,fixme-all}
 exec wine "$@"

@@ -69,6 +69,11 @@
 # - A delete through a handle opened on a host link deletes what the link leads to, even with
 #   FILE_FLAG_OPEN_REPARSE_POINT: a leftover link cannot be removed as a link from Windows code,
 #   so the program leaves it.
+# - Once in a full run of twelve sessions under load, a program's MessageBoxW returned 0 at once
+#   (the program then wrote its event; the test saw no box, 0.4 s after the start). Not seen again
+#   in eight fresh sessions under a load of 8, nor in two runs of every end-to-end test. The
+#   sessions now make their desktop before any test (below), and the tests show Wine's err
+#   channel, which was hidden then: the cause is not known.
 # - FileIdInfo (the 128-bit identity) is answered, with the same volume serial (0 on tmpfs) and
 #   the inode number as its index.
 set -euo pipefail
@@ -168,6 +173,9 @@ ENV
   # and then stopped, so a session starts one services.exe only.
   quiet wineserver -p
   quiet wine cmd /c exit
+  # The desktop is made by the first program that makes a window: rundll32 makes a hidden one,
+  # so that no test's first box waits on the desktop's start among a full run's others.
+  quiet wine rundll32.exe user32.dll,GetDesktopWindow
 }
 
 case $action in
