@@ -51,7 +51,9 @@ bool DesktopIsVisible() noexcept {
 }
 
 void ReportToUser(const std::wstring& text, const std::wstring& caption, UINT style) noexcept {
-  if (DesktopIsVisible() && ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), style) != 0) return;
+  // A box that was shown gives the button that closed it; 0 is the documented failure, and Wine
+  // with no display gives -1 (error 1400): neither reached anybody.
+  if (DesktopIsVisible() && ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), style) > 0) return;
   WriteEvent(text, caption, style);
 }
 

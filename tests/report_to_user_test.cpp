@@ -21,7 +21,7 @@ struct World {
   bool sessionKnown = true;
   DWORD stationFlags = WSF_VISIBLE;
   bool stationKnown = true;
-  int boxResult = IDOK;  // 0: the box cannot be shown
+  int boxResult = IDOK;  // 0 or less: the box cannot be shown
   std::vector<std::wstring> boxes;
   std::vector<WORD> eventTypes;
   std::vector<std::vector<std::wstring>> eventStrings;
@@ -104,7 +104,8 @@ TEST_F(ReportToUserTest, ABoxWhereSomebodyCanSeeItAnEventWhereNobodyCan) {
       {"a visible window station in a user's session", [] {}, true, false},
       {"a window station that is not visible", [] { world.stationFlags = 0; }, false, true},
       {"session 0, where the services run", [] { world.session = 0; }, false, true},
-      {"a box that cannot be shown (no display)", [] { world.boxResult = 0; }, true, true},
+      {"a box that cannot be shown", [] { world.boxResult = 0; }, true, true},
+      {"a box that Wine cannot show with no display", [] { world.boxResult = -1; }, true, true},
       {"a window station whose flags cannot be read", [] { world.stationKnown = false; }, true, false},
       {"a session that cannot be told", [] { world.sessionKnown = false; }, true, false},
   };
