@@ -17,9 +17,9 @@ std::wstring SystemText(std::string_view text) {
   return rtl::Decode(text, CP_ACP);
 }
 
-void ShowNotice(const std::wstring& text, NoticeIcon icon) {
+void ShowNotice(const std::wstring& text, NoticeIcon icon, NoticeEvent event) {
   const UINT iconStyle = icon == NoticeIcon::Warning ? MB_ICONWARNING : MB_ICONINFORMATION;
-  rtl::ReportToUser(text, FixedText(texts::kNoticeCaption), MB_OK | iconStyle);
+  rtl::ReportToUser(text, FixedText(texts::kNoticeCaption), MB_OK | iconStyle, static_cast<DWORD>(event));
 }
 
 }  // namespace app

@@ -8,13 +8,25 @@ namespace app {
 
 enum class NoticeIcon { Warning, Information };
 
+// The ID of the Application event that stands in for each notice where nobody can see its box,
+// one an outcome, so that a deployment tool tells them apart without reading the text (the error
+// report's is rtl::kErrorReportEventId).
+enum class NoticeEvent : unsigned long {
+  Done = 1,
+  RegistryNotWritten = 2,
+  FilesMissing = 3,
+  FolderWithoutAnsiSpelling = 4,
+  FolderPathTooLong = 5,
+  FolderNotFullPath = 6,
+};
+
 // A fixed text of the program, stored in the notices' code page.
 std::wstring FixedText(std::string_view text);
 // A text from the system, such as a path, in the system's ANSI code page.
 std::wstring SystemText(std::string_view text);
 
 // Shows a modal box with no owner, the program's caption, the text, an OK button and the icon;
-// returns when the user closes it.
-void ShowNotice(const std::wstring& text, NoticeIcon icon);
+// returns when the user closes it. Where nobody can see it, writes the event instead.
+void ShowNotice(const std::wstring& text, NoticeIcon icon, NoticeEvent event);
 
 }  // namespace app

@@ -18,23 +18,36 @@ constexpr char kNetDirEntry[] = "NET DIR";
 
 }  // namespace
 
-std::wstring FolderNoticeText(const ProgramFolder& folder) {
-  struct Wording {
-    FolderProblem problem;
-    std::string_view prefix;
-    std::string_view middle;
-  };
-  static constexpr Wording kWordings[] = {
-      {FolderProblem::NoAnsiSpelling, texts::kNoAnsiSpellingPrefix, texts::kNoAnsiSpellingMiddle},
-      {FolderProblem::PathTooLong, texts::kPathTooLongPrefix, texts::kPathTooLongMiddle},
-      {FolderProblem::NotFullPath, texts::kNotFullPathPrefix, texts::kNotFullPathMiddle},
-  };
-  for (const Wording& wording : kWordings) {
-    if (wording.problem != folder.problem) continue;
-    return FixedText(wording.prefix) + folder.trueFolder + FixedText(wording.middle) +
-           FixedText(texts::kSetupCannotRun);
+namespace {
+
+struct FolderWording {
+  FolderProblem problem;
+  std::string_view prefix;
+  std::string_view middle;
+  NoticeEvent event;
+};
+
+constexpr FolderWording kFolderWordings[] = {
+    {FolderProblem::NoAnsiSpelling, texts::kNoAnsiSpellingPrefix, texts::kNoAnsiSpellingMiddle,
+     NoticeEvent::FolderWithoutAnsiSpelling},
+    {FolderProblem::PathTooLong, texts::kPathTooLongPrefix, texts::kPathTooLongMiddle, NoticeEvent::FolderPathTooLong},
+    {FolderProblem::NotFullPath, texts::kNotFullPathPrefix, texts::kNotFullPathMiddle, NoticeEvent::FolderNotFullPath},
+};
+
+const FolderWording* FolderWordingOf(FolderProblem problem) {
+  for (const FolderWording& wording : kFolderWordings) {
+    if (wording.problem == problem) return &wording;
   }
-  return {};
+  return nullptr;
+}
+
+}  // namespace
+
+std::wstring FolderNoticeText(const ProgramFolder& folder) {
+  const FolderWording* wording = FolderWordingOf(folder.problem);
+  if (wording == nullptr) return {};
+  return FixedText(wording->prefix) + folder.trueFolder + FixedText(wording->middle) +
+         FixedText(texts::kSetupCannotRun);
 }
 
 std::vector<std::string_view> CheckRequiredFiles(const std::string& AppDir) {
@@ -58,9 +71,9 @@ std::wstring MissingFilesNotice(const std::string& AppDir, std::span<const std::
 void RegisterEngine(const engine_config::EnginePaths& paths) {
   const bool SetupFailed = !engine_config::ApplyRegistrySettings(paths);
   if (SetupFailed) {
-    ShowNotice(FixedText(texts::kRegistryFailed), NoticeIcon::Warning);
+    ShowNotice(FixedText(texts::kRegistryFailed), NoticeIcon::Warning, NoticeEvent::RegistryNotWritten);
   } else {
-    ShowNotice(FixedText(texts::kSetupDone), NoticeIcon::Information);
+    ShowNotice(FixedText(texts::kSetupDone), NoticeIcon::Information, NoticeEvent::Done);
   }
 }
 
@@ -68,7 +81,7 @@ void RunSetup() {
   const ProgramFolder folder = FindProgramFolder();
   if (folder.problem != FolderProblem::None) {
     // Before anything is read or written.
-    ShowNotice(FolderNoticeText(folder), NoticeIcon::Warning);
+    ShowNotice(FolderNoticeText(folder), NoticeIcon::Warning, FolderWordingOf(folder.problem)->event);
     return;
   }
   // Held from here to the end of the patch, so that every step can prove it acts in this very
@@ -78,7 +91,7 @@ void RunSetup() {
   const std::vector<std::string_view> missing = CheckRequiredFiles(AppDir);
   const bool SetupFailed = !missing.empty();
   if (SetupFailed) {
-    ShowNotice(MissingFilesNotice(AppDir, missing), NoticeIcon::Warning);
+    ShowNotice(MissingFilesNotice(AppDir, missing), NoticeIcon::Warning, NoticeEvent::FilesMissing);
     return;
   }
   const rtl::ExactPath CfgFileName = heldFolder->PathOf(ConfigFileEntry);

@@ -46,7 +46,7 @@ std::string FormatErrorReport(const Exception& error) {
 int ReportUnhandledError(const Exception& error) {
   const std::wstring text = Decode(FormatErrorReport(error), CP_ACP);
   const std::wstring caption = Decode(messages::kErrorReportCaption, CP_ACP);
-  ReportToUser(text, caption, MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  ReportToUser(text, caption, MB_OK | MB_ICONERROR | MB_TASKMODAL, kErrorReportEventId);
   return 1;
 }
 

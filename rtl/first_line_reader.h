@@ -18,7 +18,7 @@ struct LineMatch {
   bool Found() const { return position > 0; }
 };
 
-// Reads the first line of a file by the line rules (kLineRules in first_line_reader.cpp: LF or CR LF
+// Reads the first line of a file by the line rules (stated in first_line_reader.cpp: LF or CR LF
 // ends it, a lone CR is left out, 0x1A ends it at the start of a 128-byte block, so does the end
 // of the file, every other byte is a character) and finds texts in it. Errors are EInOutError
 // with the system's error code.

@@ -2,15 +2,15 @@
 #include "rtl/report_to_user.h"
 
 #include "rtl/handles.h"
-#include "rtl/module_path.h"
 
 namespace rtl {
 namespace {
 
-// One event of the program's own: Event Viewer shows it with the note that its description
-// cannot be found, then the strings, since the program registers no event source (that would
-// write a key that is not the engine's).
-constexpr DWORD kEventId = 1;
+// The events' source, the same however the program's file is named or spelt, so that a
+// deployment tool can ask for the program's events by one name. Event Viewer shows an event with
+// the note that its description cannot be found, then the strings, since the program registers
+// no event source (that would write a key that is not the engine's).
+constexpr wchar_t kEventSource[] = L"engine_setup";
 
 WORD EventTypeOf(UINT style) {
   switch (style & MB_ICONMASK) {
@@ -20,19 +20,11 @@ WORD EventTypeOf(UINT style) {
   }
 }
 
-// The event source is named after the program, as the file it was started from calls it.
-std::wstring EventSourceName() {
-  std::wstring name = FileNamePart(ModulePath(nullptr));
-  const auto dot = name.find_last_of(L'.');
-  if (dot != std::wstring::npos && dot > 0) name.resize(dot);
-  return name.empty() ? std::wstring(L"engine_setup") : name;
-}
-
-void WriteEvent(const std::wstring& text, const std::wstring& caption, UINT style) noexcept {
-  const EventSource source(::RegisterEventSourceW(nullptr, EventSourceName().c_str()));
+void WriteEvent(const std::wstring& text, const std::wstring& caption, UINT style, DWORD eventId) noexcept {
+  const EventSource source(::RegisterEventSourceW(nullptr, kEventSource));
   if (!source) return;
   const wchar_t* strings[] = {caption.c_str(), text.c_str()};
-  ::ReportEventW(source.Get(), EventTypeOf(style), 0, kEventId, nullptr, 2, 0, strings, nullptr);
+  ::ReportEventW(source.Get(), EventTypeOf(style), 0, eventId, nullptr, 2, 0, strings, nullptr);
 }
 
 }  // namespace
@@ -50,11 +42,11 @@ bool DesktopIsVisible() noexcept {
   return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
-void ReportToUser(const std::wstring& text, const std::wstring& caption, UINT style) noexcept {
+void ReportToUser(const std::wstring& text, const std::wstring& caption, UINT style, DWORD eventId) noexcept {
   // A box that was shown gives the button that closed it; 0 is the documented failure, and Wine
   // with no display gives -1 (error 1400): neither reached anybody.
   if (DesktopIsVisible() && ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), style) > 0) return;
-  WriteEvent(text, caption, style);
+  WriteEvent(text, caption, style, eventId);
 }
 
 }  // namespace rtl

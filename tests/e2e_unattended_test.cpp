@@ -1,6 +1,7 @@
 // The built program run where nobody can see its box, as deployment tools run it (as SYSTEM, in
 // session 0): every outcome must end the run at once, with its exit status, its work done as in
 // an interactive run, and the box's text in one Application event of the box's kind.
+#include <algorithm>
 #include <optional>
 #include <regex>
 #include <string>
@@ -8,6 +9,7 @@
 #include "tests/program_run.h"
 #include "tests/support/event_record.h"
 #include "tests/support/file_holder.h"
+#include "tests/support/links.h"
 #include "tests/support/unseen_run.h"
 
 using namespace testing_support;
@@ -20,6 +22,19 @@ constexpr char kRecordingProgram[] = "engine_setup_event_log.exe";
 
 enum class Outcome { Done, FilesMissing, RegistryFailed, ErrorReport };
 
+// The one event of a run that nobody could see, of its type and ID, from the program's source.
+RecordedEvent OneEvent(const std::wstring& events, WORD type, DWORD id) {
+  const std::vector<RecordedEvent> recorded = ReadEvents(events);
+  EXPECT_EQ(recorded.size(), 1u);
+  if (recorded.empty()) return {};
+  const RecordedEvent& event = recorded[0];
+  EXPECT_EQ(event.source, "engine_setup");
+  EXPECT_EQ(event.type, type);
+  EXPECT_EQ(event.id, id);
+  EXPECT_EQ(event.strings.size(), 2u);
+  return event;
+}
+
 }  // namespace
 
 TEST_F(ProgramRun, WithNobodyToSeeItEveryOutcomeEndsWithAnEventInsteadOfABox) {
@@ -30,11 +45,12 @@ TEST_F(ProgramRun, WithNobodyToSeeItEveryOutcomeEndsWithAnEventInsteadOfABox) {
     Outcome outcome;
     DWORD exitCode;
     WORD eventType;
+    DWORD eventId;  // as the README lists them for deployment tools
   } cases[] = {
-      {"done", Outcome::Done, 0, EVENTLOG_INFORMATION_TYPE},
-      {"files missing", Outcome::FilesMissing, 0, EVENTLOG_WARNING_TYPE},
-      {"a registry key that cannot be opened", Outcome::RegistryFailed, 0, EVENTLOG_WARNING_TYPE},
-      {"an error that ends the run", Outcome::ErrorReport, 1, EVENTLOG_ERROR_TYPE},
+      {"done", Outcome::Done, 0, EVENTLOG_INFORMATION_TYPE, 1},
+      {"files missing", Outcome::FilesMissing, 0, EVENTLOG_WARNING_TYPE, 3},
+      {"a registry key that cannot be opened", Outcome::RegistryFailed, 0, EVENTLOG_WARNING_TYPE, 2},
+      {"an error that ends the run", Outcome::ErrorReport, 1, EVENTLOG_ERROR_TYPE, 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -54,11 +70,7 @@ TEST_F(ProgramRun, WithNobodyToSeeItEveryOutcomeEndsWithAnEventInsteadOfABox) {
     ASSERT_TRUE(run.finished) << "the run waited for a box that nobody can see";
     EXPECT_EQ(run.exitCode, c.exitCode);
 
-    const std::vector<RecordedEvent> recorded = ReadEvents(events);
-    ASSERT_EQ(recorded.size(), 1u);
-    const RecordedEvent& event = recorded[0];
-    EXPECT_EQ(event.source, "engine_setup");
-    EXPECT_EQ(event.type, c.eventType);
+    const RecordedEvent event = OneEvent(events, c.eventType, c.eventId);
     ASSERT_EQ(event.strings.size(), 2u);
     const std::string& caption = event.strings[0];
     const std::string& text = event.strings[1];
@@ -91,5 +103,56 @@ TEST_F(ProgramRun, WithNobodyToSeeItEveryOutcomeEndsWithAnEventInsteadOfABox) {
         break;
     }
     EXPECT_FALSE(app_.Exists("IDAPI32.cfg.new"));
+  }
+}
+
+// Each folder notice has its event ID too. The program is named s.exe here, so that its path
+// fits where the folder's longest one does not: the source stays the program's one name.
+TEST_F(ProgramRun, WithNobodyToSeeItEachFolderNoticeEndsWithAnEventOfItsOwn) {
+  const std::wstring base = FromAnsi(app_.Path());
+  std::wstring deep = base;
+  while (deep.size() < 250 - 51) deep += std::wstring(50, L'd') + L"\\";
+  deep += std::wstring(250 - deep.size() - 1, L'e') + L"\\";
+  const struct {
+    const char* name;
+    std::wstring folder;
+    bool startedByUnixPath;  // Wine gives such a start a module path that is not a full one
+    DWORD eventId;
+    std::string (*text)(const std::string& folder);
+  } cases[] = {
+      // Thai letters: no ANSI code page of the tests' layouts spells them.
+      {"a folder the ANSI code page cannot spell", base + L"\u0E44\u0E17\u0E22\\", false, 4, NoAnsiSpellingText},
+      {"a folder whose longest path would be too long", deep, false, 5, PathTooLongText},
+      {"a start by a path that is not a full one", base + L"relative\\", true, 6, NotFullPathText},
+  };
+  const std::wstring events = FromAnsi(app_.PathOf("events.txt"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t at = base.size(); at < c.folder.size(); at = c.folder.find(L'\\', at) + 1) {
+      const std::wstring parent = c.folder.substr(0, c.folder.find(L'\\', at) + 1);
+      ::CreateDirectoryW((L"\\\\?\\" + parent).c_str(), nullptr);
+    }
+    ASSERT_TRUE(::CopyFileW(FromAnsi(OwnFolder() + kRecordingProgram).c_str(), (c.folder + L"s.exe").c_str(), FALSE));
+    WriteEngineFiles(c.folder, {}, kOldValue);
+    std::wstring start = c.folder + L"s.exe";
+    std::string shown = ToUtf8(c.folder);
+    if (c.startedByUnixPath) {
+      const std::string unixFolder = WineUnixPath(c.folder);
+      if (unixFolder.empty()) continue;  // only Wine starts a program by such a path
+      start = L"\\\\?\\unix" + FromAnsi(unixFolder) + L"s.exe";
+      shown = "unix" + unixFolder;
+      std::replace(shown.begin(), shown.end(), '/', '\\');
+      if (shown.back() != '\\') shown += '\\';
+    }
+    ::DeleteFileW(events.c_str());
+    const UnseenRun run = RunUnseen(L"\"" + start + L"\"", c.folder, 15000, kEventFileVariable, events);
+    ASSERT_TRUE(run.finished) << "the run waited for a box that nobody can see";
+    EXPECT_EQ(run.exitCode, 0u);
+    const RecordedEvent event = OneEvent(events, EVENTLOG_WARNING_TYPE, c.eventId);
+    ASSERT_EQ(event.strings.size(), 2u);
+    EXPECT_EQ(event.strings[0], kCaption);
+    EXPECT_EQ(event.strings[1], c.text(shown));
+    EXPECT_EQ(ReadFileBytes(c.folder + L"IDAPI32.cfg"), MakeConfig(kOldValue));
+    EXPECT_FALSE(RegistryKeyExists(kEngineKey));
   }
 }

@@ -24,6 +24,7 @@ struct World {
   int boxResult = IDOK;  // 0 or less: the box cannot be shown
   std::vector<std::wstring> boxes;
   std::vector<WORD> eventTypes;
+  std::vector<DWORD> eventIds;
   std::vector<std::vector<std::wstring>> eventStrings;
   std::wstring source;
 };
@@ -63,8 +64,9 @@ BOOL WINAPI Deregister(HANDLE) {
   return TRUE;
 }
 
-BOOL WINAPI Report(HANDLE, WORD type, WORD, DWORD, PSID, WORD count, DWORD, LPCWSTR* strings, LPVOID) {
+BOOL WINAPI Report(HANDLE, WORD type, WORD, DWORD id, PSID, WORD count, DWORD, LPCWSTR* strings, LPVOID) {
   world.eventTypes.push_back(type);
+  world.eventIds.push_back(id);
   world.eventStrings.emplace_back(strings, strings + count);
   return TRUE;
 }
@@ -113,7 +115,7 @@ TEST_F(ReportToUserTest, ABoxWhereSomebodyCanSeeItAnEventWhereNobodyCan) {
     SCOPED_TRACE(c.name);
     world = World{};
     c.arrange();
-    rtl::ReportToUser(L"the text", L"the caption", MB_OK | MB_ICONWARNING);
+    rtl::ReportToUser(L"the text", L"the caption", MB_OK | MB_ICONWARNING, 3);
     EXPECT_EQ(world.boxes.size(), c.box ? 1u : 0u);
     ASSERT_EQ(world.eventStrings.size(), c.event ? 1u : 0u);
     if (c.event) {
@@ -122,16 +124,22 @@ TEST_F(ReportToUserTest, ABoxWhereSomebodyCanSeeItAnEventWhereNobodyCan) {
   }
 }
 
-TEST_F(ReportToUserTest, TheEventIsOfTheIconsKindUnderTheProgramsName) {
+// The source is the program's one name whatever its file is called (here unit_tests.exe), so
+// that a deployment tool asks for its events by that name; the ID is the outcome's own.
+TEST_F(ReportToUserTest, TheEventIsOfTheIconsKindWithItsOwnIdUnderTheProgramsOneName) {
   world.stationFlags = 0;
   const struct {
     UINT style;
+    DWORD id;
     WORD type;
-  } cases[] = {{MB_OK | MB_ICONINFORMATION, EVENTLOG_INFORMATION_TYPE},
-               {MB_OK | MB_ICONWARNING, EVENTLOG_WARNING_TYPE},
-               {MB_OK | MB_ICONERROR | MB_TASKMODAL, EVENTLOG_ERROR_TYPE}};
-  for (const auto& c : cases) rtl::ReportToUser(L"text", L"caption", c.style);
+  } cases[] = {{MB_OK | MB_ICONINFORMATION, 1, EVENTLOG_INFORMATION_TYPE},
+               {MB_OK | MB_ICONWARNING, 5, EVENTLOG_WARNING_TYPE},
+               {MB_OK | MB_ICONERROR | MB_TASKMODAL, 100, EVENTLOG_ERROR_TYPE}};
+  for (const auto& c : cases) rtl::ReportToUser(L"text", L"caption", c.style, c.id);
   ASSERT_EQ(world.eventTypes.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(world.eventTypes[i], cases[i].type) << i;
-  EXPECT_EQ(world.source, L"unit_tests");
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(world.eventTypes[i], cases[i].type) << i;
+    EXPECT_EQ(world.eventIds[i], cases[i].id) << i;
+  }
+  EXPECT_EQ(world.source, L"engine_setup");
 }
