@@ -56,6 +56,10 @@ TEST_F(ProgramRun, EveryFolderADeployerMayUseIsConfigured) {
       {"a Cyrillic name", 1251, base + L"Движок БД\\", L"engine_setup.exe", Outcome::Success},
       {"a short program name where the longest path just fits", 0, edge, L"s.exe", Outcome::Success},
       {"a short program name where the longest path is one too long", 0, overEdge, L"s.exe", Outcome::PathTooLong},
+      // 122 letters, 242 bytes in code page 932: the limit counts the bytes.
+      {"a double-byte name short in letters, too long in bytes", 932,
+       base + std::wstring(60, L'\u65E5') + L"\\" + std::wstring(60, L'\u65E5') + L"\\", L"s.exe",
+       Outcome::PathTooLong},
   };
   for (const FolderCase& c : cases) {
     SCOPED_TRACE(c.name);
