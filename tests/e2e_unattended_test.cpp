@@ -22,6 +22,28 @@ constexpr char kRecordingProgram[] = "engine_setup_event_log.exe";
 
 enum class Outcome { Done, FilesMissing, RegistryFailed, ErrorReport };
 
+constexpr char kDriversKey[] = "Software\\Borland\\Database Engine\\Settings\\Drivers";
+
+// The README's detection rule: one value of each key, DLLPATH naming folder (ANSI, with its
+// trailing backslash), as the 32-bit view holds them.
+bool DetectionRuleHolds(const std::string& folder) {
+  const struct {
+    const char* key;
+    const char* name;
+    std::string data;
+  } rule[] = {
+      {kEngineKey, "DLLPATH", folder},
+      {kParadoxInitKey, "VERSION", "4.0"},
+      {kTableCreateKey, "STRICTINTEGRTY", "TRUE"},
+      {kSystemInitKey, "VERSION", "4.0"},
+  };
+  for (const auto& value : rule) {
+    const auto stored = ReadRegistryValue(value.key, value.name);
+    if (!stored || stored->type != REG_SZ || stored->bytes != value.data + '\0') return false;
+  }
+  return true;
+}
+
 // The one event of a run that nobody could see, of its type and ID, from the program's source.
 RecordedEvent OneEvent(const std::wstring& events, WORD type, DWORD id) {
   const std::vector<RecordedEvent> recorded = ReadEvents(events);
@@ -45,11 +67,14 @@ TEST_F(ProgramRun, WithNobodyToSeeItEveryOutcomeEndsWithAnEventInsteadOfABox) {
     Outcome outcome;
     DWORD exitCode;
     WORD eventType;
-    DWORD eventId;  // as the README lists them for deployment tools
+    DWORD eventId;                      // as the README lists them for deployment tools
+    const char* volatileKey = nullptr;  // made volatile, so that no key can be made below it
   } cases[] = {
       {"done", Outcome::Done, 0, EVENTLOG_INFORMATION_TYPE, 1},
       {"files missing", Outcome::FilesMissing, 0, EVENTLOG_WARNING_TYPE, 3},
-      {"a registry key that cannot be opened", Outcome::RegistryFailed, 0, EVENTLOG_WARNING_TYPE, 2},
+      {"a registry key that cannot be opened", Outcome::RegistryFailed, 0, EVENTLOG_WARNING_TYPE, 2, kSystemKey},
+      // The keys before and after the drivers' are written: a rule of those two alone is met.
+      {"the drivers' keys cannot be opened", Outcome::RegistryFailed, 0, EVENTLOG_WARNING_TYPE, 2, kDriversKey},
       {"an error that ends the run", Outcome::ErrorReport, 1, EVENTLOG_ERROR_TYPE, 100},
   };
   for (const auto& c : cases) {
@@ -60,7 +85,7 @@ TEST_F(ProgramRun, WithNobodyToSeeItEveryOutcomeEndsWithAnEventInsteadOfABox) {
     if (c.outcome == Outcome::FilesMissing) {
       ASSERT_TRUE(::DeleteFileA(app_.PathOf("Other.btl").c_str()));
     }
-    if (c.outcome == Outcome::RegistryFailed) CreateRegistryKey(kSystemKey, true);
+    if (c.outcome == Outcome::RegistryFailed) CreateRegistryKey(c.volatileKey, true);
     std::optional<FileHolder> holder;
     if (c.outcome == Outcome::ErrorReport) holder.emplace(app_.PathOf("IDAPI32.cfg"), HoldMode::Writing);
 
@@ -70,6 +95,7 @@ TEST_F(ProgramRun, WithNobodyToSeeItEveryOutcomeEndsWithAnEventInsteadOfABox) {
     ASSERT_TRUE(run.finished) << "the run waited for a box that nobody can see";
     EXPECT_EQ(run.exitCode, c.exitCode);
 
+    EXPECT_EQ(DetectionRuleHolds(app_.Path()), c.outcome == Outcome::Done) << "the detection rule";
     const RecordedEvent event = OneEvent(events, c.eventType, c.eventId);
     ASSERT_EQ(event.strings.size(), 2u);
     const std::string& caption = event.strings[0];
@@ -91,7 +117,8 @@ TEST_F(ProgramRun, WithNobodyToSeeItEveryOutcomeEndsWithAnEventInsteadOfABox) {
         EXPECT_EQ(caption, kCaption);
         EXPECT_EQ(text, kRegistryFailedText);
         EXPECT_EQ(Config(), MakeConfig(app_.Path()));
-        ExpectValuesWritten([](const ExpectedValue& value) { return value.key != kSystemInitKey; }, app_.Path());
+        ExpectValuesWritten([&](const ExpectedValue& value) { return value.key.rfind(c.volatileKey, 0) != 0; },
+                            app_.Path());
         break;
       case Outcome::ErrorReport:
         EXPECT_EQ(caption, "Application Error");
