@@ -24,7 +24,7 @@ russian=$(grep -n 'Что делает программа' "$readme" | head -1 |
 english=$(grep -n 'What it does' "$readme" | head -1 | cut -d: -f1)
 [ -n "$russian" ] && [ -n "$english" ] && [ "$russian" -lt "$english" ] ||
   { echo "READ-ME.txt must hold the Russian part first, then the English one" >&2; exit 1; }
-grep -q 'certutil -hashfile engine_setup.exe SHA256' "$readme" || { echo "READ-ME.txt does not say how to check the package" >&2; exit 1; }
+grep -q 'certutil -hashfile engine_setup.zip SHA256' "$readme" || { echo "READ-ME.txt does not say how to check the package" >&2; exit 1; }
 echo "READ-ME.txt: UTF-8 with a byte-order mark, $lines lines in CR LF, Russian first"
 
 # SHA256SUMS in CR LF, for Notepad on older Windows, and still read by sha256sum -c.
