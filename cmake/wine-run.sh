@@ -9,4 +9,5 @@ export WINEPREFIX DISPLAY
 if [ -n "${SESSION_LOCALE:-}" ]; then export LANG=$SESSION_LOCALE LC_ALL=$SESSION_LOCALE; fi
 # Wine's errors only: a test that fails shows what Wine said of it, without the noise of fixmes.
 export WINEDEBUG=${WINEDEBUG:-err+all,fixme-all}
-exec wine "$@"
+# Without the host's address randomisation: see cmake/wine-session.sh.
+exec setarch "$(uname -m)" -R wine "$@"

@@ -69,14 +69,21 @@
 # - A delete through a handle opened on a host link deletes what the link leads to, even with
 #   FILE_FLAG_OPEN_REPARSE_POINT: a leftover link cannot be removed as a link from Windows code,
 #   so the program leaves it.
-# - Once in a full run of twelve sessions under load, a program's MessageBoxW returned 0 at once
-#   (the program then wrote its event; the test saw no box, 0.4 s after the start). Not seen again
-#   in eight fresh sessions under a load of 8, nor in two runs of every end-to-end test. The
-#   sessions now make their desktop before any test (below), and the tests show Wine's err
-#   channel, which was hidden then: the cause is not known.
+# - Now and then (twice in about fifteen full runs) a program's box never came up: MessageBoxW
+#   returned 0 at once and the program wrote its event instead. With Wine's err channel shown,
+#   the cause: the desktop's explorer.exe, started for the box, failed at its start with "failed
+#   to map the shared user data: c0000018" (the fixed page at 0x7ffe0000 was taken), so no window
+#   could be made ("failed to start explorer c00000e5"). The desktop's explorer.exe ends when
+#   the last program on it does (gone 5 s after one that made a window), so it is started anew
+#   for many a test's box. What lies at that page differs from start to start only by the host's
+#   address randomisation (an inference, not traced): every Wine process of a session runs
+#   without it, so that each starts with the same layout.
 # - FileIdInfo (the 128-bit identity) is answered, with the same volume serial (0 on tmpfs) and
 #   the inode number as its index.
 set -euo pipefail
+# Every Wine process of a session runs without the host's address randomisation (setarch -R, which
+# its children inherit): see the note on the shared user data above.
+if [ "$(cat /proc/self/personality)" = 00000000 ]; then exec setarch "$(uname -m)" -R "$0" "$@"; fi
 action=${1:?start or stop}
 dir=$(mkdir -p "${2:?session folder}" && cd "$2" && pwd)
 arch=${3:-win64}
@@ -173,9 +180,6 @@ ENV
   # and then stopped, so a session starts one services.exe only.
   quiet wineserver -p
   quiet wine cmd /c exit
-  # The desktop is made by the first program that makes a window: rundll32 makes a hidden one,
-  # so that no test's first box waits on the desktop's start among a full run's others.
-  quiet wine rundll32.exe user32.dll,GetDesktopWindow
 }
 
 case $action in
