@@ -22,13 +22,7 @@ BOOL CALLBACK MatchTopLevel(HWND window, LPARAM param) {
   ::GetWindowThreadProcessId(window, &owner);
   char className[64] = {};
   ::GetClassNameA(window, className, sizeof className);
-  // A box is taken only once its caption is set, as the box is set up: a box of this process
-  // read and answered before that (the reads send messages to the thread still making it) once
-  // stayed without caption and unanswered until the test's time limit, under code page 932.
-  // InternalGetWindowText asks the system, not the window.
-  wchar_t caption[2] = {};
-  const bool setUp = ::InternalGetWindowText(window, caption, 2) > 0;
-  if (owner == search.pid && std::string(className) == "#32770" && ::IsWindowVisible(window) && setUp) {
+  if (owner == search.pid && std::string(className) == "#32770" && ::IsWindowVisible(window)) {
     search.found = window;
     return FALSE;
   }
