@@ -78,6 +78,10 @@
 #   for many a test's box. What lies at that page differs from start to start only by the host's
 #   address randomisation (an inference, not traced): every Wine process of a session runs
 #   without it, so that each starts with the same layout.
+# - Twice in about twenty full runs (once under code page 932, once under 1252) a message box
+#   shown by a test program's own thread stayed visible without its caption, never set up, until
+#   the test's time limit, whether or not the answering thread read it meanwhile. The cause is not
+#   known; the time limit ends such a test with the windows it had.
 # - FileIdInfo (the 128-bit identity) is answered, with the same volume serial (0 on tmpfs) and
 #   the inode number as its index.
 set -euo pipefail
