@@ -46,6 +46,39 @@ void EndChildren(DWORD parent) {
   }
 }
 
+// Where every thread was when the time ran out, from Wine's debugger attached to this process
+// (its "bt all" covers the session's other processes too): a test that hangs inside the
+// system's code shows where. Where there is no winedbg, as on Windows, nothing is printed.
+void PrintBacktraces() {
+  wchar_t folder[MAX_PATH] = {};
+  wchar_t commandsPath[MAX_PATH] = {};
+  if (::GetTempPathW(MAX_PATH, folder) == 0 || ::GetTempFileNameW(folder, L"dbg", 0, commandsPath) == 0) return;
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE commands = ::CreateFileW(commandsPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                        CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (commands == INVALID_HANDLE_VALUE) return;
+  char script[96] = {};
+  const int length =
+      std::snprintf(script, sizeof script, "attach 0x%lx\nbt all\ndetach\nquit\n", ::GetCurrentProcessId());
+  DWORD written = 0;
+  ::WriteFile(commands, script, static_cast<DWORD>(length), &written, nullptr);
+  ::SetFilePointer(commands, 0, nullptr, FILE_BEGIN);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = commands;
+  startup.hStdOutput = ::GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  wchar_t line[] = L"winedbg.exe";
+  PROCESS_INFORMATION debugger{};
+  if (::CreateProcessW(nullptr, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &debugger)) {
+    ::WaitForSingleObject(debugger.hProcess, 60000);
+    ::CloseHandle(debugger.hThread);
+    ::CloseHandle(debugger.hProcess);
+  }
+  ::CloseHandle(commands);
+}
+
 }  // namespace
 
 TimeLimit::TimeLimit(DWORD milliseconds, std::string what)
@@ -68,6 +101,7 @@ DWORD WINAPI TimeLimit::Watch(void* self) {
                limit->milliseconds_);
   ::EnumWindows(PrintOwnWindow, 0);
   std::fflush(stderr);
+  PrintBacktraces();
   EndChildren(::GetCurrentProcessId());
   ::TerminateProcess(::GetCurrentProcess(), 3);
   return 1;
