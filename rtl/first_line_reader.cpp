@@ -50,19 +50,15 @@ FirstLineReader::FirstLineReader(const std::string& path, std::size_t blockSize)
 
 LineMatch FirstLineReader::Find(std::string_view text, std::int64_t from) {
   if (text.empty() || text.find_first_of("\r\n") != std::string_view::npos) return {};
-  if (!held_.empty()) {
-    const LineMatch match = FindInHeld(text, from);
-    if (match.Found()) return match;
-  }
   const LineStops stops{text[0], text.size() > 1 ? text[1] : '\0', text.size() == 1};
   for (;;) {
+    if (!held_.empty()) {
+      const LineMatch match = FindInHeld(text, from);
+      if (match.Found()) return match;
+    }
     if (at_ == size_) {
       if (lineEnded_ || !ReadBlock()) break;  // 5
-      if (!held_.empty()) {
-        const LineMatch match = FindInHeld(text, from);
-        if (match.Found()) return match;
-        continue;
-      }
+      continue;
     }
     std::size_t crs = 0;
     const std::size_t stop = at_ + FindLineStop(block_.data() + at_, size_ - at_, stops, countCrs_ ? &crs : nullptr);
