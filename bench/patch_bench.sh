@@ -43,14 +43,10 @@ sync
 
 # ratios A B: the medians of A and B, and the median and range of the ratios A/B of each run.
 ratios() {
-  paste -d' ' <(tr ' ' '\n' <<<"$1") <(tr ' ' '\n' <<<"$2") | awk '
-    { a[NR] = $1; b[NR] = $2; r[NR] = $1 / $2 }
-    function median(v, n,   i, j, t) {
-      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
-      return (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-    }
-    END { n = NR; lo = hi = r[1]; for (i = 2; i <= n; i++) { if (r[i] < lo) lo = r[i]; if (r[i] > hi) hi = r[i] }
-          printf "%.1f %.1f %.2f %.2f %.2f\n", median(a, n), median(b, n), median(r, n), lo, hi }'
+  local each
+  each=$(paste -d' ' <(tr ' ' '\n' <<<"$1") <(tr ' ' '\n' <<<"$2") | awk '{ print $1 / $2 }' | sort -g)
+  printf '%.1f %.1f %.2f %.2f %.2f\n' "$(tr ' ' '\n' <<<"$1" | median)" "$(tr ' ' '\n' <<<"$2" | median)" \
+    "$(median <<<"$each")" "$(head -1 <<<"$each")" "$(tail -1 <<<"$each")"
 }
 # verdict RATIO LIMIT: the ratio as a share of its limit, and whether it keeps to it.
 verdict() { awk -v r="$1" -v l="$2" 'BEGIN { printf "%5.2f %-4s", r / l, (r <= l) ? "ok" : "OVER" }'; }
