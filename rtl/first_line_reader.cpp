@@ -2,7 +2,7 @@
 #include "rtl/first_line_reader.h"
 
 #include <algorithm>
-#include <cstring>
+#include <memory>
 
 #include "rtl/byte_scan.h"
 #include "rtl/errors.h"
@@ -61,8 +61,8 @@ LineMatch FirstLineReader::Find(std::string_view text, std::int64_t from) {
       continue;
     }
     std::size_t crs = 0;
-    const std::size_t stop = at_ + FindLineStop(block_.data() + at_, size_ - at_, stops, countCrs_ ? &crs : nullptr);
-    if (FirstEndMark(block_.data(), at_, stop, blockOffset_) < stop) break;  // 4
+    const std::size_t stop = at_ + FindLineStop(block_.get() + at_, size_ - at_, stops, countCrs_ ? &crs : nullptr);
+    if (FirstEndMark(block_.get(), at_, stop, blockOffset_) < stop) break;  // 4
     position_ += static_cast<std::int64_t>(stop - at_ - crs);
     at_ = stop;
     if (at_ == size_) continue;
@@ -146,9 +146,10 @@ bool FirstLineReader::ReadBlock() {
   at_ = 0;
   size_ = 0;
   countCrs_ = false;
-  block_.resize(blockSize_);
+  // Made once, and not cleared: a read fills what is used of it.
+  if (!block_) block_ = std::make_unique_for_overwrite<char[]>(blockSize_);
   DWORD done = 0;
-  if (!::ReadFile(file_, block_.data(), static_cast<DWORD>(blockSize_), &done, nullptr)) {
+  if (!::ReadFile(file_, block_.get(), static_cast<DWORD>(blockSize_), &done, nullptr)) {
     Raise<EInOutError>(static_cast<std::uint32_t>(::GetLastError()));
   }
   size_ = done;

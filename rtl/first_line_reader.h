@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,7 +66,7 @@ class FirstLineReader {
   FileHandle owned_;
   HANDLE file_;
   std::size_t blockSize_;
-  std::vector<char> block_;                // the block read last
+  std::unique_ptr<char[]> block_;          // the block read last
   std::size_t size_ = 0;                   // how many bytes of block_ it holds
   std::size_t at_ = 0;                     // the index in block_ of the next byte not yet taken
   std::int64_t blockOffset_ = 0;           // the file offset of block_[0]
