@@ -84,6 +84,16 @@
 #   known; the time limit ends such a test with the windows it had.
 # - FileIdInfo (the 128-bit identity) is answered, with the same volume serial (0 on tmpfs) and
 #   the inode number as its index.
+# - Wine's cmd, as deploy.cmd meets it (measured under code page 1251; the tests pass under all three layouts):
+#   - after "call" and inside a loop's block, the "||" branch runs whatever the status was, and
+#     an "exit /b" inside a loop's block does not end the loop; "if errorlevel" is kept;
+#   - "for /f" over a program's output or a file widens each byte to a character (Latin-1),
+#     while reg and xcopy print through the OEM code page and echo through the ANSI one: a
+#     Cyrillic folder printed by reg never equals the same folder given on the command line,
+#     but it equals itself as xcopy prints it;
+#   - reg query has no /f (search) option: it refuses the command line;
+#   - a lone "%" in the command line of "cmd /c" is dropped, where Windows keeps it;
+#   - "start /wait" leaves the started program's exit status in errorlevel, as on Windows.
 set -euo pipefail
 # Every Wine process of a session runs without the host's address randomisation (setarch -R, which
 # its children inherit): see the note on the shared user data above.

@@ -1,6 +1,6 @@
 #!/bin/bash
-# Builds the release package from scratch: engine_setup.exe, a read-me for end users and
-# SHA256SUMS, in a zip. Unsigned, its bytes depend on the commit alone. Prints the SHA-256 of
+# Builds the release package from scratch: engine_setup.exe, deploy.cmd for deployment tools,
+# a read-me for end users and SHA256SUMS, in a zip. Unsigned, its bytes depend on the commit alone. Prints the SHA-256 of
 # the exe and the zip. Usage: release.sh [OUTPUT-FOLDER] (default dist/).
 #
 # Signs the exe with Authenticode when given a code-signing certificate:
@@ -61,13 +61,16 @@ else
   cp "$build/bin/engine_setup.exe" "$package/"
 fi
 rm -rf "$build"
+# cmd reads a batch file with bare LF line ends wrongly around its labels: it ships in CR LF,
+# as it is kept.
+cp "$root/deploy/deploy.cmd" "$package/"
 
 # Every file in the zip carries the commit's time, so the archive is as repeatable as the exe.
 stamp=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 946684800)
 # CR LF, so that Notepad on older Windows shows one line a file; sha256sum -c reads it as well.
-(cd "$package" && sha256sum engine_setup.exe READ-ME.txt | sed 's/$/\r/' >SHA256SUMS)
+(cd "$package" && sha256sum engine_setup.exe deploy.cmd READ-ME.txt | sed 's/$/\r/' >SHA256SUMS)
 touch -d "@$stamp" "$package"/*
-(cd "$package" && TZ=UTC zip -X -q -D "$out/engine_setup.zip" engine_setup.exe READ-ME.txt SHA256SUMS)
+(cd "$package" && TZ=UTC zip -X -q -D "$out/engine_setup.zip" engine_setup.exe deploy.cmd READ-ME.txt SHA256SUMS)
 
 cp "$package/engine_setup.exe" "$out/engine_setup.exe"
 rm -rf "$package"

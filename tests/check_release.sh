@@ -31,6 +31,12 @@ echo "READ-ME.txt: UTF-8 with a byte-order mark, $lines lines in CR LF, Russian 
 sums=$work/sums
 rm -rf "$sums" && mkdir -p "$sums"
 (cd "$sums" && unzip -q "$work/first/engine_setup.zip")
-[ "$(grep -c $'\r$' "$sums/SHA256SUMS")" -eq 2 ] || { echo "SHA256SUMS does not end its lines in CR LF" >&2; exit 1; }
+[ "$(grep -c $'\r$' "$sums/SHA256SUMS")" -eq 3 ] || { echo "SHA256SUMS does not end its lines in CR LF" >&2; exit 1; }
 (cd "$sums" && sha256sum -c --quiet SHA256SUMS) || { echo "SHA256SUMS does not check" >&2; exit 1; }
 echo "SHA256SUMS: CR LF, and it checks"
+
+# deploy.cmd as it is kept, in CR LF, which cmd needs to find its labels.
+cmp "$sums/deploy.cmd" "$root/deploy/deploy.cmd" || { echo "deploy.cmd in the zip is not the project's" >&2; exit 1; }
+lines=$(wc -l <"$sums/deploy.cmd")
+[ "$(grep -c $'\r$' "$sums/deploy.cmd")" -eq "$lines" ] || { echo "deploy.cmd does not end every line in CR LF" >&2; exit 1; }
+echo "deploy.cmd: in the package, in CR LF"

@@ -24,26 +24,6 @@ enum class Outcome { Done, FilesMissing, RegistryFailed, ErrorReport };
 
 constexpr char kDriversKey[] = "Software\\Borland\\Database Engine\\Settings\\Drivers";
 
-// The README's detection rule: one value of each key, DLLPATH naming folder (ANSI, with its
-// trailing backslash), as the 32-bit view holds them.
-bool DetectionRuleHolds(const std::string& folder) {
-  const struct {
-    const char* key;
-    const char* name;
-    std::string data;
-  } rule[] = {
-      {kEngineKey, "DLLPATH", folder},
-      {kParadoxInitKey, "VERSION", "4.0"},
-      {kTableCreateKey, "STRICTINTEGRTY", "TRUE"},
-      {kSystemInitKey, "VERSION", "4.0"},
-  };
-  for (const auto& value : rule) {
-    const auto stored = ReadRegistryValue(value.key, value.name);
-    if (!stored || stored->type != REG_SZ || stored->bytes != value.data + '\0') return false;
-  }
-  return true;
-}
-
 // The one event of a run that nobody could see, of its type and ID, from the program's source.
 RecordedEvent OneEvent(const std::wstring& events, WORD type, DWORD id) {
   const std::vector<RecordedEvent> recorded = ReadEvents(events);

@@ -55,4 +55,24 @@ inline void ExpectAllValuesWritten(const std::string& folder, const std::vector<
   ExpectValuesWritten([](const ExpectedValue&) { return true; }, folder, others);
 }
 
+// The README's detection rule: one value of each key, DLLPATH naming folder (ANSI, with its
+// trailing backslash), as the 32-bit view holds them.
+inline bool DetectionRuleHolds(const std::string& folder) {
+  const struct {
+    const char* key;
+    const char* name;
+    std::string data;
+  } rule[] = {
+      {kEngineKey, "DLLPATH", folder},
+      {kParadoxInitKey, "VERSION", "4.0"},
+      {kTableCreateKey, "STRICTINTEGRTY", "TRUE"},
+      {kSystemInitKey, "VERSION", "4.0"},
+  };
+  for (const auto& value : rule) {
+    const auto stored = ReadRegistryValue(value.key, value.name);
+    if (!stored || stored->type != REG_SZ || stored->bytes != value.data + '\0') return false;
+  }
+  return true;
+}
+
 }  // namespace testing_support
