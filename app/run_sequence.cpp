@@ -22,16 +22,16 @@ namespace {
 
 struct FolderWording {
   FolderProblem problem;
-  std::string_view prefix;
-  std::string_view middle;
+  std::string_view reason;
+  std::string_view advice;
   NoticeEvent event;
 };
 
 constexpr FolderWording kFolderWordings[] = {
-    {FolderProblem::NoAnsiSpelling, texts::kNoAnsiSpellingPrefix, texts::kNoAnsiSpellingMiddle,
+    {FolderProblem::NoAnsiSpelling, texts::kNoAnsiSpellingReason, texts::kNoAnsiSpellingAdvice,
      NoticeEvent::FolderWithoutAnsiSpelling},
-    {FolderProblem::PathTooLong, texts::kPathTooLongPrefix, texts::kPathTooLongMiddle, NoticeEvent::FolderPathTooLong},
-    {FolderProblem::NotFullPath, texts::kNotFullPathPrefix, texts::kNotFullPathMiddle, NoticeEvent::FolderNotFullPath},
+    {FolderProblem::PathTooLong, texts::kPathTooLongReason, texts::kPathTooLongAdvice, NoticeEvent::FolderPathTooLong},
+    {FolderProblem::NotFullPath, texts::kNotFullPathReason, texts::kNotFullPathAdvice, NoticeEvent::FolderNotFullPath},
 };
 
 const FolderWording* FolderWordingOf(FolderProblem problem) {
@@ -46,8 +46,8 @@ const FolderWording* FolderWordingOf(FolderProblem problem) {
 std::wstring FolderNoticeText(const ProgramFolder& folder) {
   const FolderWording* wording = FolderWordingOf(folder.problem);
   if (wording == nullptr) return {};
-  return FixedText(wording->prefix) + folder.trueFolder + FixedText(wording->middle) +
-         FixedText(texts::kSetupCannotRun);
+  return FixedText(texts::kFolderNoticeLead) + FixedText(wording->reason) + FixedText(texts::kFolderNoticeColon) +
+         PathInLines(folder.trueFolder) + FixedText(texts::kFolderNoticeLineEnd) + FixedText(wording->advice);
 }
 
 std::vector<std::string_view> CheckRequiredFiles(const std::string& AppDir) {

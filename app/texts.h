@@ -16,18 +16,20 @@ inline constexpr rtl::Windows1251 kMissingFilesPrefix = u8"В папке ";
 inline constexpr rtl::Windows1251 kMissingFilesMiddle = u8" отсутствуют необходимые системные файлы: ";
 inline constexpr rtl::Windows1251 kMissingFilesSeparator = u8", ";
 inline constexpr rtl::Windows1251 kMissingFilesStop = u8".";
-// The end of every notice that stops the run.
+// The end of the missing-files notice.
 inline constexpr rtl::Windows1251 kSetupCannotRun = u8" Настройка не может быть выполнена.";
-// The notices for a folder that cannot serve: prefix + folder + middle + kSetupCannotRun.
-inline constexpr rtl::Windows1251 kNoAnsiSpellingPrefix = u8"Путь к папке ";
-inline constexpr rtl::Windows1251 kNoAnsiSpellingMiddle =
-    u8" содержит символы, которые не поддерживаются кодовой страницей системы. Переместите файлы в папку с "
-    u8"другим именем.";
-inline constexpr rtl::Windows1251 kPathTooLongPrefix = u8"Путь к папке ";
-inline constexpr rtl::Windows1251 kPathTooLongMiddle =
-    u8" слишком длинный. Переместите файлы в папку с более коротким путём.";
-inline constexpr rtl::Windows1251 kNotFullPathPrefix = u8"Путь к папке ";
-inline constexpr rtl::Windows1251 kNotFullPathMiddle = u8" не является полным. Запустите программу по её полному пути.";
+// Our own notices for a folder that cannot serve, the consequence first: kFolderNoticeLead +
+// reason + kFolderNoticeColon + the folder in lines of its own + kFolderNoticeLineEnd + advice.
+inline constexpr rtl::Windows1251 kFolderNoticeLead = u8"Настройка не может быть выполнена. ";
+inline constexpr rtl::Windows1251 kFolderNoticeColon = u8":\n";
+inline constexpr rtl::Windows1251 kFolderNoticeLineEnd = u8"\n";
+inline constexpr rtl::Windows1251 kNoAnsiSpellingReason =
+    u8"Путь к папке содержит символы, которые не поддерживаются кодовой страницей системы";
+inline constexpr rtl::Windows1251 kNoAnsiSpellingAdvice = u8"Переместите файлы в папку с другим именем.";
+inline constexpr rtl::Windows1251 kPathTooLongReason = u8"Путь к папке слишком длинный";
+inline constexpr rtl::Windows1251 kPathTooLongAdvice = u8"Переместите файлы в папку с более коротким путём.";
+inline constexpr rtl::Windows1251 kNotFullPathReason = u8"Путь к папке не является полным";
+inline constexpr rtl::Windows1251 kNotFullPathAdvice = u8"Запустите программу по её полному пути.";
 inline constexpr rtl::Windows1251 kRegistryFailed =
     u8"Невозможно записать изменения в системный реестр. Настройка не может быть выполнена.";
 inline constexpr rtl::Windows1251 kSetupDone = u8"Настройка движка баз данных выполнена.";

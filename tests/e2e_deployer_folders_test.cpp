@@ -27,20 +27,17 @@ struct FolderCase {
   Outcome outcome;
 };
 
-// A folder below base whose path, with its trailing backslash, is length characters long.
-// Names of up to 100 characters, as file systems take them, with spaces, so that a notice that
-// shows the path can wrap it and stays on the screen where its icon is read.
+// A folder below base whose path, with its trailing backslash, is length characters long, in
+// names of up to 100 letters, as file systems take them, and no space for a box to wrap at.
 std::wstring FolderOfLength(const std::wstring& base, std::size_t length) {
-  const auto name = [](std::size_t size) {
-    std::wstring text;
-    while (text.size() < size) text += text.size() % 10 == 9 ? L' ' : L'd';
-    text.back() = L'd';
-    return text;
-  };
   std::wstring folder = base;
-  while (length - folder.size() > 101) folder += name(100) + L"\\";
-  return folder + name(length - folder.size() - 1) + L"\\";
+  while (length - folder.size() > 101) folder += std::wstring(100, L'd') + L"\\";
+  return folder + std::wstring(length - folder.size() - 1, L'd') + L"\\";
 }
+
+// The smallest screen the program's boxes must fit on whole, icon and text included.
+constexpr LONG kSmallScreenWidth = 1024;
+constexpr LONG kSmallScreenHeight = 768;
 
 }  // namespace
 
@@ -77,6 +74,12 @@ TEST_F(ProgramRun, EveryFolderADeployerMayUseIsConfigured) {
     } else {
       EXPECT_EQ(result.exitCode, 0u);
       ExpectOneBox(result, PathTooLongText(ToUtf8(c.folder)), BoxIcon::Warning);
+      if (!result.boxes.empty()) {
+        const RECT& frame = result.boxes[0].frame;
+        EXPECT_LE(frame.right - frame.left, kSmallScreenWidth) << "the box is wider than a small screen";
+        EXPECT_LE(frame.bottom - frame.top, kSmallScreenHeight) << "the box is higher than a small screen";
+        EXPECT_GE(frame.left, 0) << "the box begins left of the screen";
+      }
       EXPECT_EQ(ReadFileBytes(c.folder + L"IDAPI32.cfg"), MakeConfig(kOldValue));
       EXPECT_FALSE(RegistryKeyExists(kEngineKey));
     }

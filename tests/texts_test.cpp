@@ -1,15 +1,18 @@
-// The notices' bytes, pinned: the build makes them from UTF-8, and this is what it must make.
-// Each is the Windows-1251 text that the program has always shown, but for the two notices
-// reworded for native readers (the folder's path, the full path).
+// The notices' bytes and the shown form of a path. The texts that the program has always shown
+// are pinned byte for byte: they must never change. Our own notices are stated once, in
+// app/texts.h: the conversion that makes their bytes is checked here on the letters that lie
+// apart from the alphabet's run in the code page.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
+#include "app/notices.h"
 #include "app/texts.h"
 
 namespace texts = app::texts;
 
-TEST(NoticeTexts, AreTheWindows1251BytesTheyHaveAlwaysBeen) {
+TEST(NoticeTexts, TheFixedTextsAreTheWindows1251BytesTheyHaveAlwaysBeen) {
   const struct {
     const char* name;
     std::string_view text;
@@ -25,22 +28,6 @@ TEST(NoticeTexts, AreTheWindows1251BytesTheyHaveAlwaysBeen) {
       {"kSetupCannotRun", texts::kSetupCannotRun,
        " \xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE0 \xED\xE5 \xEC\xEE\xE6\xE5\xF2 \xE1\xFB\xF2\xFC "
        "\xE2\xFB\xEF\xEE\xEB\xED\xE5\xED\xE0."},
-      {"kNoAnsiSpellingPrefix", texts::kNoAnsiSpellingPrefix, "\xCF\xF3\xF2\xFC \xEA \xEF\xE0\xEF\xEA\xE5 "},
-      {"kNoAnsiSpellingMiddle", texts::kNoAnsiSpellingMiddle,
-       " \xF1\xEE\xE4\xE5\xF0\xE6\xE8\xF2 \xF1\xE8\xEC\xE2\xEE\xEB\xFB, \xEA\xEE\xF2\xEE\xF0\xFB\xE5 \xED\xE5 "
-       "\xEF\xEE\xE4\xE4\xE5\xF0\xE6\xE8\xE2\xE0\xFE\xF2\xF1\xFF \xEA\xEE\xE4\xEE\xE2\xEE\xE9 "
-       "\xF1\xF2\xF0\xE0\xED\xE8\xF6\xE5\xE9 \xF1\xE8\xF1\xF2\xE5\xEC\xFB. "
-       "\xCF\xE5\xF0\xE5\xEC\xE5\xF1\xF2\xE8\xF2\xE5 \xF4\xE0\xE9\xEB\xFB \xE2 \xEF\xE0\xEF\xEA\xF3 \xF1 "
-       "\xE4\xF0\xF3\xE3\xE8\xEC \xE8\xEC\xE5\xED\xE5\xEC."},
-      {"kPathTooLongPrefix", texts::kPathTooLongPrefix, "\xCF\xF3\xF2\xFC \xEA \xEF\xE0\xEF\xEA\xE5 "},
-      {"kPathTooLongMiddle", texts::kPathTooLongMiddle,
-       " \xF1\xEB\xE8\xF8\xEA\xEE\xEC \xE4\xEB\xE8\xED\xED\xFB\xE9. \xCF\xE5\xF0\xE5\xEC\xE5\xF1\xF2\xE8\xF2\xE5 "
-       "\xF4\xE0\xE9\xEB\xFB \xE2 \xEF\xE0\xEF\xEA\xF3 \xF1 \xE1\xEE\xEB\xE5\xE5 \xEA\xEE\xF0\xEE\xF2\xEA\xE8\xEC "
-       "\xEF\xF3\xF2\xB8\xEC."},
-      {"kNotFullPathPrefix", texts::kNotFullPathPrefix, "\xCF\xF3\xF2\xFC \xEA \xEF\xE0\xEF\xEA\xE5 "},
-      {"kNotFullPathMiddle", texts::kNotFullPathMiddle,
-       " \xED\xE5 \xFF\xE2\xEB\xFF\xE5\xF2\xF1\xFF \xEF\xEE\xEB\xED\xFB\xEC. \xC7\xE0\xEF\xF3\xF1\xF2\xE8\xF2\xE5 "
-       "\xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xF3 \xEF\xEE \xE5\xB8 \xEF\xEE\xEB\xED\xEE\xEC\xF3 \xEF\xF3\xF2\xE8."},
       {"kRegistryFailed", texts::kRegistryFailed,
        "\xCD\xE5\xE2\xEE\xE7\xEC\xEE\xE6\xED\xEE \xE7\xE0\xEF\xE8\xF1\xE0\xF2\xFC \xE8\xE7\xEC\xE5\xED\xE5\xED\xE8\xFF "
        "\xE2 \xF1\xE8\xF1\xF2\xE5\xEC\xED\xFB\xE9 \xF0\xE5\xE5\xF1\xF2\xF0. \xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE0 "
@@ -50,4 +37,43 @@ TEST(NoticeTexts, AreTheWindows1251BytesTheyHaveAlwaysBeen) {
        "\xE2\xFB\xEF\xEE\xEB\xED\xE5\xED\xE0."},
   };
   for (const auto& c : cases) EXPECT_EQ(c.text, c.bytes) << c.name;
+}
+
+// Kept for the whole test: a case's view must not outlive the text it views.
+constexpr rtl::Windows1251 kAlphabetsEnds = u8"АБЯабя";
+constexpr rtl::Windows1251 kLettersApart = u8"Ёё№«»—";
+constexpr rtl::Windows1251 kAscii = u8"C:\\ .,:\n";
+
+TEST(NoticeTexts, LettersBecomeTheirWindows1251Bytes) {
+  const struct {
+    std::string_view text;
+    std::string_view bytes;
+  } cases[] = {
+      {kAlphabetsEnds, "\xC0\xC1\xDF\xE0\xE1\xFF"},
+      {kLettersApart, "\xA8\xB8\xB9\xAB\xBB\x97"},
+      {kAscii, "C:\\ .,:\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, c.bytes);
+}
+
+// A long folder would make the box wider than the screen: its shown copy is broken into lines.
+TEST(PathInLines, BreaksAfterTheLastSeparatorThatFitsAndOnlyWhereALineIsFull) {
+  const std::wstring fifty(50, L'd');
+  const std::wstring line(app::kPathLineChars, L'x');
+  const struct {
+    const char* name;
+    std::wstring path;
+    std::wstring shown;
+  } cases[] = {
+      {"a short path", L"C:\\App\\", L"C:\\App\\"},
+      {"a path of one full line", line, line},
+      {"breaks after separators", L"C:\\" + fifty + L"\\" + fifty + L"\\" + fifty + L"\\",
+       L"C:\\" + fifty + L"\\\n" + fifty + L"\\\n" + fifty + L"\\"},
+      {"a name longer than a line is cut where the line is full", L"C:\\" + line + L"yy\\",
+       L"C:\\\n" + line + L"\nyy\\"},
+      {"no separator at all", line + line + L"z", line + L"\n" + line + L"\nz"},
+      {"a character outside the BMP is not split", std::wstring(app::kPathLineChars - 1, L'x') + L"\U0001F600z",
+       std::wstring(app::kPathLineChars - 1, L'x') + L"\n\U0001F600z"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::PathInLines(c.path), c.shown) << c.name;
 }

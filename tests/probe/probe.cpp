@@ -101,6 +101,10 @@ int Run(std::vector<std::string> args) {
     for (const std::string& button : box.buttons) std::printf(" [%s]", button.c_str());
     std::printf("\n");
   }
+  if (!result.started) {
+    std::printf("the program could not be started: system error %lu\n", result.exitCode);
+    return 1;
+  }
   if (!result.finished) {
     std::printf("the program did not end in time\n");
     return 1;

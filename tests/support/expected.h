@@ -1,10 +1,16 @@
-// What the program must show and write, stated apart from the program's own tables (UTF-8).
+// What the program must show and write (UTF-8): the texts it has always shown, stated apart from
+// the program's own tables, and our own notices, taken from them.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "app/notices.h"
+#include "app/texts.h"
+#include "tests/support/text.h"
 
 namespace testing_support {
 
@@ -26,19 +32,22 @@ inline std::string MissingFilesText(const std::string& folder, const std::vector
   return text + ". Настройка не может быть выполнена.";
 }
 
-// The notices for a folder (UTF-8, as the file system spells it) the engine cannot use.
+// Our own notices for a folder (UTF-8, as the file system spells it) that the engine cannot use,
+// from the program's own texts, which state them once.
+inline std::string FolderNotice(std::string_view reason, std::string_view advice, const std::string& folder) {
+  namespace texts = app::texts;
+  const auto utf8 = [](std::string_view text) { return CodePageToUtf8(text, texts::kNoticeCodePage); };
+  return utf8(texts::kFolderNoticeLead) + utf8(reason) + utf8(texts::kFolderNoticeColon) +
+         ToUtf8(app::PathInLines(FromUtf8(folder))) + utf8(texts::kFolderNoticeLineEnd) + utf8(advice);
+}
 inline std::string NoAnsiSpellingText(const std::string& folder) {
-  return "Путь к папке " + folder +
-         " содержит символы, которые не поддерживаются кодовой страницей системы. Переместите файлы в папку с "
-         "другим именем. Настройка не может быть выполнена.";
+  return FolderNotice(app::texts::kNoAnsiSpellingReason, app::texts::kNoAnsiSpellingAdvice, folder);
 }
 inline std::string NotFullPathText(const std::string& folder) {
-  return "Путь к папке " + folder +
-         " не является полным. Запустите программу по её полному пути. Настройка не может быть выполнена.";
+  return FolderNotice(app::texts::kNotFullPathReason, app::texts::kNotFullPathAdvice, folder);
 }
 inline std::string PathTooLongText(const std::string& folder) {
-  return "Путь к папке " + folder +
-         " слишком длинный. Переместите файлы в папку с более коротким путём. Настройка не может быть выполнена.";
+  return FolderNotice(app::texts::kPathTooLongReason, app::texts::kPathTooLongAdvice, folder);
 }
 
 inline const std::vector<std::string> kRequiredFiles = {

@@ -135,6 +135,7 @@ HWND FindMessageBox(DWORD pid) {
 MessageBoxInfo ReadMessageBox(HWND box, DWORD timeoutMs) {
   MessageBoxInfo info;
   info.caption = TextOf(box);
+  ::GetWindowRect(box, &info.frame);
   HWND iconControl = nullptr;
   for (HWND child : Children(box)) {
     const std::string className = ClassOf(child);

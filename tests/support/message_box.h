@@ -18,6 +18,7 @@ struct MessageBoxInfo {
   std::string text;     // UTF-8
   BoxIcon icon = BoxIcon::None;
   std::vector<std::string> buttons;  // button texts, in window order
+  RECT frame{};                      // the window, frame included, on the screen
 };
 
 // The visible dialog-class window of process pid, if it has one.
