@@ -84,6 +84,10 @@
 #   known; the time limit ends such a test with the windows it had.
 # - FileIdInfo (the 128-bit identity) is answered, with the same volume serial (0 on tmpfs) and
 #   the inode number as its index.
+# - OpenInputDesktop gives the station's "Default" desktop, also to a program started on another
+#   desktop of the visible station (CreateProcess with lpDesktop), whose own desktop keeps its
+#   name; SwitchDesktop succeeds and changes nothing, so the lock screen cannot be played: the
+#   unit tests give the program the desktops' names instead.
 # - Wine's cmd, as deploy.cmd meets it (measured under code page 1251; the tests pass under all three layouts):
 #   - after "call" and inside a loop's block, the "||" branch runs whatever the status was, and
 #     an "exit /b" inside a loop's block does not end the loop; "if errorlevel" is kept;

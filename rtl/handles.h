@@ -65,10 +65,17 @@ struct EventSourceTraits {
   static bool Close(Handle h) noexcept { return ::DeregisterEventSource(h) != FALSE; }
 };
 
+struct DesktopTraits {
+  using Handle = HDESK;
+  static Handle Invalid() noexcept { return nullptr; }
+  static bool Close(Handle h) noexcept { return ::CloseDesktop(h) != FALSE; }
+};
+
 using FileHandle = UniqueHandle<FileHandleTraits>;  // CreateFile results
 using FindHandle = UniqueHandle<FindHandleTraits>;
 using RegKey = UniqueHandle<RegKeyTraits>;
 using EventSource = UniqueHandle<EventSourceTraits>;  // RegisterEventSource results
+using Desktop = UniqueHandle<DesktopTraits>;          // OpenInputDesktop results
 
 // Runs an action when the scope is left, by any path, unless dismissed first. Named, never a
 // temporary: a guard that is not kept would run its action at once.

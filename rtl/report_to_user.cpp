@@ -1,6 +1,8 @@
 // ReportToUser: the visibility of the window station, the box, and the event that stands in for it.
 #include "rtl/report_to_user.h"
 
+#include <cstddef>
+
 #include "rtl/handles.h"
 
 namespace rtl {
@@ -27,6 +29,33 @@ void WriteEvent(const std::wstring& text, const std::wstring& caption, UINT styl
   ::ReportEventW(source.Get(), EventTypeOf(style), 0, eventId, nullptr, 2, 0, strings, nullptr);
 }
 
+// A desktop's name, read into name; false when it cannot be. No allocation: the caller may be
+// reporting that memory ran out.
+template <std::size_t N>
+bool ReadName(HDESK desktop, wchar_t (&name)[N]) noexcept {
+  name[0] = L'\0';
+  return ::GetUserObjectInformationW(desktop, UOI_NAME, name, sizeof name - sizeof name[0], nullptr) &&
+         name[0] != L'\0';
+}
+
+// Whether the thread's desktop is the one on the screen, or one that will be again. A desktop of
+// the visible station can still be out of sight for good: one that a service made for the
+// program and started it on. The lock screen, the elevation prompt and the screen saver stand in
+// front of the user's desktop only until the user is back, who must then find the box; to all
+// but SYSTEM, the input desktop does not even open then.
+bool OnTheScreensDesktop() noexcept {
+  const Desktop input(::OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS));
+  wchar_t inputName[256];
+  wchar_t ownName[256];
+  if (!input || !ReadName(input.Get(), inputName) || !ReadName(::GetThreadDesktop(::GetCurrentThreadId()), ownName)) {
+    return true;
+  }
+  for (const wchar_t* inFront : {static_cast<const wchar_t*>(ownName), L"Winlogon", L"Screen-saver"}) {
+    if (::CompareStringOrdinal(inputName, -1, inFront, -1, TRUE) == CSTR_EQUAL) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool DesktopIsVisible() noexcept {
@@ -39,7 +68,7 @@ bool DesktopIsVisible() noexcept {
   if (station == nullptr || !::GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr)) {
     return true;
   }
-  return (flags.dwFlags & WSF_VISIBLE) != 0;
+  return (flags.dwFlags & WSF_VISIBLE) != 0 && OnTheScreensDesktop();
 }
 
 void ReportToUser(const std::wstring& text, const std::wstring& caption, UINT style, DWORD eventId) noexcept {

@@ -11,9 +11,10 @@ namespace rtl {
 
 // Shows a modal box with no owner, text, caption and style (MB_OK with one of MB_ICONWARNING,
 // MB_ICONINFORMATION or MB_ICONERROR, and any modality), and returns when it is closed. Where
-// the process's window station is not visible, or the box cannot be shown, writes caption and
-// text to the Application event log instead, as an event of the icon's kind with eventId, from
-// the source "engine_setup", and returns at once.
+// the process's window station is not visible, its desktop is out of sight (neither the one on
+// the screen nor behind the lock screen, the elevation prompt or the screen saver), or the box
+// cannot be shown, writes caption and text to the Application event log instead, as an event of
+// the icon's kind with eventId, from the source "engine_setup", and returns at once.
 void ReportToUser(const std::wstring& text, const std::wstring& caption, UINT style, DWORD eventId) noexcept;
 
 // Whether a box of this process could be seen by somebody. Where it cannot be told, it can.

@@ -19,7 +19,7 @@ set(since_5.0
   # advapi32
   DeregisterEventSource RegCloseKey RegCreateKeyExA RegOpenKeyExA RegSetValueExA RegisterEventSourceW ReportEventW
   # user32
-  GetProcessWindowStation GetUserObjectInformationW MessageBoxW
+  CloseDesktop GetProcessWindowStation GetThreadDesktop GetUserObjectInformationW MessageBoxW OpenInputDesktop
   # kernel32
   CloseHandle CreateEventA CreateFileA CreateFileW CreateSemaphoreA CreateSemaphoreW DeleteCriticalSection DuplicateHandle
   EnterCriticalSection ExitProcess FileTimeToDosDateTime FileTimeToLocalFileTime FileTimeToSystemTime

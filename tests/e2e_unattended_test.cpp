@@ -163,3 +163,19 @@ TEST_F(ProgramRun, WithNobodyToSeeItEachFolderNoticeEndsWithAnEventOfItsOwn) {
     EXPECT_FALSE(RegistryKeyExists(kEngineKey));
   }
 }
+
+// A desktop of the visible window station that is not the one on the screen, as a service may
+// make for a program it starts: nobody switches to it, so the run ends at once with its event.
+TEST_F(ProgramRun, OnADesktopNobodySwitchesToTheRunEndsWithItsEvent) {
+  ASSERT_TRUE(::CopyFileA((OwnFolder() + kRecordingProgram).c_str(), app_.PathOf(kProgram).c_str(), FALSE));
+  const std::wstring events = FromAnsi(app_.PathOf("events.txt"));
+  WriteEngineFiles(app_.Path(), {}, kOldValue);
+  const UnseenRun run = RunOnDesktopOfItsOwn(L"\"" + FromAnsi(app_.PathOf(kProgram)) + L"\"", FromAnsi(app_.Path()),
+                                             15000, kEventFileVariable, events);
+  ASSERT_TRUE(run.finished) << "the run waited for a box on a desktop that nobody sees";
+  EXPECT_EQ(run.exitCode, 0u);
+  const RecordedEvent event = OneEvent(events, EVENTLOG_INFORMATION_TYPE, 1);
+  ASSERT_EQ(event.strings.size(), 2u);
+  EXPECT_EQ(event.strings[1], kSuccessText);
+  EXPECT_TRUE(DetectionRuleHolds(app_.Path()));
+}

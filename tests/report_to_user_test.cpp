@@ -1,9 +1,10 @@
 // ReportToUser decides between a box and an event by what the system says of the process's
-// window station and session, and by whether the box could be shown.
+// window station, desktop and session, and by whether the box could be shown.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,9 @@ struct World {
   bool sessionKnown = true;
   DWORD stationFlags = WSF_VISIBLE;
   bool stationKnown = true;
-  int boxResult = IDOK;  // 0 or less: the box cannot be shown
+  std::wstring ownDesktop = L"Default";
+  std::wstring inputDesktop = L"Default";  // empty: the input desktop does not open
+  int boxResult = IDOK;                    // 0 or less: the box cannot be shown
   std::vector<std::wstring> boxes;
   std::vector<WORD> eventTypes;
   std::vector<DWORD> eventIds;
@@ -39,7 +42,33 @@ BOOL WINAPI SessionOf(DWORD, DWORD* session) {
   return TRUE;
 }
 
-BOOL WINAPI StationInformation(HANDLE, int index, PVOID info, DWORD size, LPDWORD) {
+// Stand-ins for the thread's desktop and the input desktop, told apart by their values.
+const HDESK kOwnDesktop = reinterpret_cast<HDESK>(static_cast<UINT_PTR>(0xD0));
+const HDESK kInputDesktop = reinterpret_cast<HDESK>(static_cast<UINT_PTR>(0xD1));
+
+HDESK WINAPI ThreadDesktop(DWORD) {
+  return kOwnDesktop;
+}
+
+HDESK WINAPI InputDesktop(DWORD, BOOL, ACCESS_MASK) {
+  if (world.inputDesktop.empty()) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return kInputDesktop;
+}
+
+BOOL WINAPI CloseDesktopHandle(HDESK) {
+  return TRUE;
+}
+
+BOOL WINAPI StationInformation(HANDLE object, int index, PVOID info, DWORD size, LPDWORD) {
+  if (index == UOI_NAME && (object == kOwnDesktop || object == kInputDesktop)) {
+    const std::wstring& name = object == kOwnDesktop ? world.ownDesktop : world.inputDesktop;
+    if (size < (name.size() + 1) * sizeof(wchar_t)) return FALSE;
+    std::copy(name.c_str(), name.c_str() + name.size() + 1, static_cast<wchar_t*>(info));
+    return TRUE;
+  }
   if (index != UOI_FLAGS) return FALSE;
   if (!world.stationKnown) {
     ::SetLastError(ERROR_ACCESS_DENIED);
@@ -77,6 +106,9 @@ class ReportToUserTest : public ::testing::Test {
     world = World{};
     hooks_.push_back(Hook("kernel32.dll", "ProcessIdToSessionId", SessionOf));
     hooks_.push_back(Hook("user32.dll", "GetUserObjectInformationW", StationInformation));
+    hooks_.push_back(Hook("user32.dll", "GetThreadDesktop", ThreadDesktop));
+    hooks_.push_back(Hook("user32.dll", "OpenInputDesktop", InputDesktop));
+    hooks_.push_back(Hook("user32.dll", "CloseDesktop", CloseDesktopHandle));
     hooks_.push_back(Hook("user32.dll", "MessageBoxW", Box));
     hooks_.push_back(Hook("advapi32.dll", "RegisterEventSourceW", RegisterSource));
     hooks_.push_back(Hook("advapi32.dll", "DeregisterEventSource", Deregister));
@@ -110,6 +142,15 @@ TEST_F(ReportToUserTest, ABoxWhereSomebodyCanSeeItAnEventWhereNobodyCan) {
       {"a box that Wine cannot show with no display", [] { world.boxResult = -1; }, true, true},
       {"a window station whose flags cannot be read", [] { world.stationKnown = false; }, true, false},
       {"a session that cannot be told", [] { world.sessionKnown = false; }, true, false},
+      // A service's own desktop on the visible station, which nobody switches to.
+      {"a desktop of the visible station that is not on the screen", [] { world.ownDesktop = L"Service"; }, false,
+       true},
+      {"the same desktop, its name in another case", [] { world.inputDesktop = L"DEFAULT"; }, true, false},
+      // The user is back on the desktop once the workstation is unlocked, or the prompt answered.
+      {"the lock screen or the elevation prompt in front", [] { world.inputDesktop = L"Winlogon"; }, true, false},
+      {"the screen saver in front", [] { world.inputDesktop = L"Screen-saver"; }, true, false},
+      {"an input desktop that does not open, as the secure one to all but SYSTEM", [] { world.inputDesktop.clear(); },
+       true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

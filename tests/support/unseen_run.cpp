@@ -1,4 +1,4 @@
-// RunUnseen: a window station and desktop made for the program, which starts there.
+// RunUnseen and RunOnDesktopOfItsOwn: a window station or a desktop made for the program, which starts there.
 #include "tests/support/unseen_run.h"
 
 #include "tests/support/kernel_handle.h"
@@ -8,16 +8,12 @@ namespace {
 
 constexpr wchar_t kStation[] = L"EngineSetupUnseen";
 constexpr wchar_t kDesktop[] = L"EngineSetupUnseen\\Default";
+constexpr wchar_t kOwnDesktop[] = L"EngineSetupOutOfSight";
 
 struct StationTraits {
   using Handle = HWINSTA;
   static Handle Invalid() noexcept { return nullptr; }
   static bool Close(Handle h) noexcept { return ::CloseWindowStation(h) != FALSE; }
-};
-struct DesktopTraits {
-  using Handle = HDESK;
-  static Handle Invalid() noexcept { return nullptr; }
-  static bool Close(Handle h) noexcept { return ::CloseDesktop(h) != FALSE; }
 };
 
 // The variable set in this process's environment while it lives, for a child to inherit.
@@ -36,24 +32,16 @@ class EnvironmentVariable {
 
 }  // namespace
 
-UnseenRun RunUnseen(const std::wstring& commandLine, const std::wstring& workingDirectory, DWORD timeoutMs,
-                    const std::wstring& name, const std::wstring& value) {
-  UnseenRun run;
-  const rtl::UniqueHandle<StationTraits> station(::CreateWindowStationW(kStation, 0, WINSTA_ALL_ACCESS, nullptr));
-  if (!station) return run;
-  // A desktop is made on the window station of the process that makes it.
-  const HWINSTA own = ::GetProcessWindowStation();
-  ::SetProcessWindowStation(station.Get());
-  const rtl::UniqueHandle<DesktopTraits> desktop(
-      ::CreateDesktopW(L"Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr));
-  ::SetProcessWindowStation(own);
-  if (!desktop) return run;
+namespace {
 
+// Starts commandLine on desktop (as "station\\desktop") and waits up to timeoutMs for its end.
+UnseenRun RunOn(std::wstring desktop, const std::wstring& commandLine, const std::wstring& workingDirectory,
+                DWORD timeoutMs, const std::wstring& name, const std::wstring& value) {
+  UnseenRun run;
   const EnvironmentVariable variable(name, value);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  std::wstring desktopName = kDesktop;
-  startup.lpDesktop = desktopName.data();
+  startup.lpDesktop = desktop.data();
   PROCESS_INFORMATION info{};
   std::wstring line = commandLine;
   if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, workingDirectory.c_str(), &startup,
@@ -69,6 +57,33 @@ UnseenRun RunUnseen(const std::wstring& commandLine, const std::wstring& working
   }
   ::GetExitCodeProcess(process.Get(), &run.exitCode);
   return run;
+}
+
+}  // namespace
+
+UnseenRun RunUnseen(const std::wstring& commandLine, const std::wstring& workingDirectory, DWORD timeoutMs,
+                    const std::wstring& name, const std::wstring& value) {
+  const rtl::UniqueHandle<StationTraits> station(::CreateWindowStationW(kStation, 0, WINSTA_ALL_ACCESS, nullptr));
+  if (!station) return {};
+  // A desktop is made on the window station of the process that makes it.
+  const HWINSTA own = ::GetProcessWindowStation();
+  ::SetProcessWindowStation(station.Get());
+  const rtl::Desktop desktop(::CreateDesktopW(L"Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr));
+  ::SetProcessWindowStation(own);
+  if (!desktop) return {};
+  return RunOn(kDesktop, commandLine, workingDirectory, timeoutMs, name, value);
+}
+
+UnseenRun RunOnDesktopOfItsOwn(const std::wstring& commandLine, const std::wstring& workingDirectory, DWORD timeoutMs,
+                               const std::wstring& name, const std::wstring& value) {
+  const rtl::Desktop desktop(::CreateDesktopW(kOwnDesktop, nullptr, nullptr, 0, GENERIC_ALL, nullptr));
+  if (!desktop) return {};
+  wchar_t station[256] = L"";
+  if (!::GetUserObjectInformationW(::GetProcessWindowStation(), UOI_NAME, station, sizeof station - sizeof station[0],
+                                   nullptr)) {
+    return {};
+  }
+  return RunOn(std::wstring(station) + L"\\" + kOwnDesktop, commandLine, workingDirectory, timeoutMs, name, value);
 }
 
 }  // namespace testing_support

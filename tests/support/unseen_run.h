@@ -1,5 +1,6 @@
-// Runs a program on a window station of its own that nobody can see, as deployment tools run
-// installers as SYSTEM in session 0: whatever box it shows, nobody can answer.
+// Runs a program where nobody can see it: on a window station of its own, as deployment tools run
+// installers as SYSTEM in session 0, or on a desktop nobody switches to. Whatever box it shows,
+// nobody can answer.
 #pragma once
 
 #include <windows.h>
@@ -17,5 +18,10 @@ struct UnseenRun {
 // environment, and waits up to timeoutMs for it to end.
 UnseenRun RunUnseen(const std::wstring& commandLine, const std::wstring& workingDirectory, DWORD timeoutMs,
                     const std::wstring& name, const std::wstring& value);
+
+// The same on a desktop of its own on this process's window station, which is visible: a desktop
+// that nobody switches to, as a service may make one for a program it starts.
+UnseenRun RunOnDesktopOfItsOwn(const std::wstring& commandLine, const std::wstring& workingDirectory, DWORD timeoutMs,
+                               const std::wstring& name, const std::wstring& value);
 
 }  // namespace testing_support
