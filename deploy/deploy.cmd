@@ -3,7 +3,7 @@ rem deploy.cmd TARGET-FOLDER: for deployment tools that run a package from a cac
 rem and remove it afterwards. Copies the engine's nine files and engine_setup.exe from the folder
 rem this script lies in to TARGET-FOLDER (made when missing; files there are replaced), runs
 rem engine_setup.exe from there, and exits 0 only when the registry then names TARGET-FOLDER.
-rem Exit statuses (the README's table): 0 set up, 2 no target folder given, 3 copy failed,
+rem Exit statuses (the README's table): 0 set up, 2 no full target path given, 3 copy failed,
 rem 4 files still missing, 5 the program's error report, 6 the registry does not name the folder,
 rem 7 the program could not be started.
 rem
@@ -12,8 +12,14 @@ rem "&", "(", ")", "^" or "!" and still mean itself.
 setlocal EnableExtensions DisableDelayedExpansion
 set "files=Bantam.dll Charset.cvb IDAPI32.cfg IDAPI32.dll IDBat32.dll IDPdx32.dll IDR20009.dll IDSQL32.dll Other.btl engine_setup.exe"
 
-if "%~1"=="" (
-  echo usage: deploy.cmd TARGET-FOLDER 1>&2
+rem Only a full path: a relative one would be taken from the working directory, which a
+rem deployment tool sets to its package cache.
+set "given=%~1"
+set "full="
+if defined given if "%given:~1,2%"==":\" set "full=1"
+if defined given if "%given:~0,2%"=="\\" set "full=1"
+if not defined full (
+  echo usage: deploy.cmd TARGET-FOLDER, a full path such as "C:\Program Files (x86)\App\Engine" 1>&2
   exit /b 2
 )
 set "source=%~dp0"

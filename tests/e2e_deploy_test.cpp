@@ -126,13 +126,23 @@ TEST_F(Deploy, ReplacesWhatTheTargetHoldsAndTakesTheTargetInEitherSpelling) {
 
 // Each way it can fail ends with its own status, and the registry names no folder of this run.
 TEST_F(Deploy, EachFailureHasAStatusOfItsOwn) {
-  enum class Fault { NoTarget, ParentIsAFile, EngineInUse, MissingInPackage, DamagedConfig, RegistryKeyLocked };
+  enum class Fault {
+    NoTarget,
+    RelativeTarget,
+    ParentIsAFile,
+    EngineInUse,
+    MissingInPackage,
+    DamagedConfig,
+    RegistryKeyLocked
+  };
   const struct {
     const char* name;
     Fault fault;
     DWORD status;
   } cases[] = {
       {"no target folder given", Fault::NoTarget, kNoTarget},
+      // Taken from the working directory, it would be the package cache itself.
+      {"a relative target folder", Fault::RelativeTarget, kNoTarget},
       {"a target that cannot be made: its parent is a file", Fault::ParentIsAFile, kCopyFailed},
       {"a target whose engine is in use: IDAPI32.dll cannot be written", Fault::EngineInUse, kCopyFailed},
       {"a package without Other.btl", Fault::MissingInPackage, kFilesMissing},
@@ -147,7 +157,8 @@ TEST_F(Deploy, EachFailureHasAStatusOfItsOwn) {
     std::string folder = root_.PathOf(name + "\\");
     std::optional<FileHolder> holder;
     switch (c.fault) {
-      case Fault::NoTarget: break;
+      case Fault::NoTarget:
+      case Fault::RelativeTarget: break;
       case Fault::ParentIsAFile:
         root_.Write(name, "a file");
         folder += "Engine\\";
@@ -163,13 +174,17 @@ TEST_F(Deploy, EachFailureHasAStatusOfItsOwn) {
         CreateRegistryKey("Software\\Borland\\Database Engine\\Settings\\Drivers", true);
         break;
     }
-    const UnseenRun run = RunScript(c.fault == Fault::NoTarget ? L"" : FromAnsi(folder.substr(0, folder.size() - 1)));
+    std::wstring target = FromAnsi(folder.substr(0, folder.size() - 1));
+    if (c.fault == Fault::NoTarget) target.clear();
+    if (c.fault == Fault::RelativeTarget) target = L"Engine";
+    const UnseenRun run = RunScript(target);
     holder.reset();
     EXPECT_EQ(run.exitCode, c.status);
     EXPECT_FALSE(DetectionRuleHolds(folder));
     if (c.fault != Fault::RegistryKeyLocked) {
       EXPECT_FALSE(RegistryKeyExists(kEngineKey)) << "the program ran";
     }
+    EXPECT_FALSE(PathExists(package_ + "Engine")) << "a folder was made in the package";
     if (c.fault == Fault::MissingInPackage) {
       EXPECT_FALSE(PathExists(folder + "Other.btl"));
     }
