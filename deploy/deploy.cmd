@@ -81,13 +81,17 @@ rem Wine's cmd runs the "||" branch after a "call" and inside a loop's block wha
 rem status, and goes on with a loop after an "exit /b" in it.
 
 rem :copy FILE: FILE copied from the source to the target when the source has it; "failed"
-rem names the first that could not be, and nothing is copied after it.
+rem names the first that could not be, and nothing is copied after it. The copy is cmd's own,
+rem which starts no program; a read-only file in the way loses its attribute first, as copy
+rem does not replace one.
 :copy
 if defined failed exit /b 0
 if not exist "%source%%1" exit /b 0
-rem /r replaces a read-only file; without /k the copy is not read-only itself.
-xcopy "%source%%1" "%target%\" /y /r /q >nul 2>&1
-if errorlevel 1 if not defined failed set "failed=%1"
+set "attributes="
+if exist "%target%\%1" for %%A in ("%target%\%1") do set "attributes=%%~aA"
+if "%attributes:~1,1%"=="r" attrib -r "%target%\%1" >nul 2>&1
+copy /y /b "%source%%1" "%target%\%1" >nul 2>&1
+if errorlevel 1 set "failed=%1"
 exit /b 0
 
 rem :check FILE: "missing" set when the target lacks FILE.

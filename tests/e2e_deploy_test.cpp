@@ -4,6 +4,7 @@
 // every other end has a status of its own.
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "tests/program_run.h"
 #include "tests/support/file_holder.h"
@@ -59,6 +60,8 @@ class Deploy : public ::testing::Test {
 
   std::wstring Target(const std::wstring& name) const { return FromAnsi(root_.Path()) + name; }
 
+  void ExpectSetUp(const std::wstring& name);
+
   CleanEngineRegistry clean_;
   ScratchDir root_;
   std::string package_;  // with its trailing backslash
@@ -66,38 +69,44 @@ class Deploy : public ::testing::Test {
 
 }  // namespace
 
-// The main path, into a folder that does not exist yet, with spaces and letters of the system's
-// language in its name: under Windows-1252 the folder cannot be the engine's, and the script
-// says that the registry does not name it.
-TEST_F(Deploy, SetsUpANewFolderAndExitsZeroOnlyWhenTheRegistryNamesIt) {
-  const struct {
-    const char* name;
-    std::wstring folder;
-  } cases[] = {
-      {"spaces", L"Engine Home"},
-      {"spaces and Cyrillic", L"\u0411\u0430\u0437\u0430 \u0434\u0430\u043D\u043D\u044B\u0445"},
-      {"a new folder in a new folder", L"new parent\\Engine"},
-      {"the characters that cmd gives a meaning", L"R&D (x86) ^!"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    DeleteRegistryTree(kVendorKey);
-    const std::wstring target = Target(c.folder);
-    const bool spelt = AnsiSpells(target);
-    const UnseenRun run = RunScript(target);
-    EXPECT_EQ(run.exitCode, spelt ? kSetUp : kNotRegistered);
-    for (const char* file : {kProgram, "IDAPI32.dll", "Other.btl"}) {
-      EXPECT_EQ(ReadFileBytes(target + L"\\" + FromAnsi(file)), ReadFileBytes(package_ + file)) << file;
-    }
-    if (!spelt) {
-      EXPECT_FALSE(RegistryKeyExists(kEngineKey));
-      continue;
-    }
-    const std::string folder = ToAnsi(target) + "\\";
-    EXPECT_EQ(ReadFileBytes(folder + "IDAPI32.cfg"), MakeConfig(folder));
-    EXPECT_TRUE(DetectionRuleHolds(folder));
-    ExpectAllValuesWritten(folder);
-    EXPECT_EQ(ReadFileBytes(package_ + "IDAPI32.cfg"), MakeConfig(kPackageCfg)) << "the package is left as it was";
+// The main path, into folders that do not exist yet: the folder and its files made, the registry
+// naming it, the package left as it was. A folder that the system's ANSI code page cannot spell
+// cannot be the engine's, and the script says that the registry does not name it.
+void Deploy::ExpectSetUp(const std::wstring& name) {
+  DeleteRegistryTree(kVendorKey);
+  const std::wstring target = Target(name);
+  const bool spelt = AnsiSpells(target);
+  const UnseenRun run = RunScript(target);
+  EXPECT_EQ(run.exitCode, spelt ? kSetUp : kNotRegistered);
+  for (const char* file : {kProgram, "IDAPI32.dll", "Other.btl"}) {
+    EXPECT_EQ(ReadFileBytes(target + L"\\" + FromAnsi(file)), ReadFileBytes(package_ + file)) << file;
+  }
+  if (!spelt) {
+    EXPECT_FALSE(RegistryKeyExists(kEngineKey));
+    return;
+  }
+  const std::string folder = ToAnsi(target) + "\\";
+  EXPECT_EQ(ReadFileBytes(folder + "IDAPI32.cfg"), MakeConfig(folder));
+  EXPECT_TRUE(DetectionRuleHolds(folder));
+  ExpectAllValuesWritten(folder);
+  EXPECT_EQ(ReadFileBytes(package_ + "IDAPI32.cfg"), MakeConfig(kPackageCfg)) << "the package is left as it was";
+}
+
+// Two tests of two folders each, which CTest can run side by side.
+TEST_F(Deploy, SetsUpAFolderWithSpacesOrTheSystemsLetters) {
+  for (const auto& [name, folder] :
+       {std::pair{"spaces", L"Engine Home"},
+        std::pair{"spaces and Cyrillic", L"\u0411\u0430\u0437\u0430 \u0434\u0430\u043D\u043D\u044B\u0445"}}) {
+    SCOPED_TRACE(name);
+    ExpectSetUp(folder);
+  }
+}
+
+TEST_F(Deploy, SetsUpANewFolderInANewFolderOrOneWithTheCharactersCmdGivesAMeaning) {
+  for (const auto& [name, folder] :
+       {std::pair{"a new folder in a new folder", L"new parent\\Engine"}, std::pair{"& ( ) ^ !", L"R&D (x86) ^!"}}) {
+    SCOPED_TRACE(name);
+    ExpectSetUp(folder);
   }
 }
 
