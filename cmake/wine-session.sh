@@ -98,6 +98,9 @@
 #   - reg query has no /f (search) option: it refuses the command line;
 #   - a lone "%" in the command line of "cmd /c" is dropped, where Windows keeps it;
 #   - "start /wait" leaves the started program's exit status in errorlevel, as on Windows.
+#   - run as root, its copy replaces a read-only file, which Windows refuses with access denied:
+#     deploy.cmd lifts the attribute first, a step that no test under Wine can prove (a test's
+#     hook reaches its own process only, not cmd).
 set -euo pipefail
 # Every Wine process of a session runs without the host's address randomisation (setarch -R, which
 # its children inherit): see the note on the shared user data above.
