@@ -92,7 +92,8 @@
 #   both look the volume's serial number up anew; FileBasicInfo takes 2 microseconds. The
 #   patch's identity checks make seven such calls, about 7 ms of fixed cost before the file is
 #   read: on a cached 256 MiB file, read in 28 to 40 ms, that alone is 0.2 of the bench's
-#   whole-run ratio. On Windows these calls take microseconds, so the checks stay as they are.
+#   whole-run ratio. Windows answers them from the open handle (not measured here): the checks
+#   stay as they are.
 # - Wine's cmd, as deploy.cmd meets it (measured under code page 1251; the tests pass under all three layouts):
 #   - after "call" and inside a loop's block, the "||" branch runs whatever the status was, and
 #     an "exit /b" inside a loop's block does not end the loop; "if errorlevel" is kept;
