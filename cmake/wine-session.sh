@@ -94,7 +94,8 @@
 #   read: on a cached 256 MiB file, read in 28 to 40 ms, that alone is 0.2 of the bench's
 #   whole-run ratio. Windows answers them from the open handle (not measured here): the checks
 #   stay as they are.
-# - Wine's cmd, as deploy.cmd meets it (measured under code page 1251; the tests pass under all three layouts):
+# - Wine's cmd, as deploy.cmd meets it (measured under code page 1251; the tests pass under all
+#   three layouts):
 #   - after "call" and inside a loop's block, the "||" branch runs whatever the status was, and
 #     an "exit /b" inside a loop's block does not end the loop; "if errorlevel" is kept;
 #   - "for /f" over a program's output or a file widens each byte to a character (Latin-1),
