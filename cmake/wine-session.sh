@@ -81,7 +81,12 @@
 # - Twice in about twenty full runs (once under code page 932, once under 1252) a message box
 #   shown by a test program's own thread stayed visible without its caption, never set up, until
 #   the test's time limit, whether or not the answering thread read it meanwhile. The cause is not
-#   known; the time limit ends such a test with the windows it had.
+#   known; the time limit ends such a test with the windows it had. Its backtraces, the third
+#   time (1252, RegistrySettings.WritesEveryValueWithExactTypeAndBytes, one of seven fresh
+#   full runs): the box's thread inside a window-procedure callback, DefDlgProcW and then
+#   DefWindowProcW, waiting in a win32u call; the answering thread in host code that winedbg
+#   cannot walk; the desktop's explorer.exe idle in GetMessageW. So the box waits inside Wine
+#   for something that does not come, during its own set-up, not in the program's code.
 # - FileIdInfo (the 128-bit identity) is answered, with the same volume serial (0 on tmpfs) and
 #   the inode number as its index.
 # - OpenInputDesktop gives the station's "Default" desktop, also to a program started on another
