@@ -53,7 +53,7 @@ class Deploy : public ::testing::Test {
     std::wstring line = L"cmd.exe /c \"\"" + FromAnsi(package_ + kScript) + L"\"";
     if (!target.empty()) line += L" \"" + target + L"\"";
     line += L"\"";
-    const UnseenRun run = RunUnseen(line, FromAnsi(package_), 60000, L"ENGINE_SETUP_DEPLOY_TEST", L"1");
+    const UnseenRun run = RunUnseen(line, FromAnsi(package_), 60000);
     EXPECT_TRUE(run.finished) << "the script did not end";
     return run;
   }
@@ -179,9 +179,7 @@ TEST_F(Deploy, EachFailureHasAStatusOfItsOwn) {
         break;
       case Fault::MissingInPackage: ASSERT_TRUE(::DeleteFileA((package_ + "Other.btl").c_str())); break;
       case Fault::DamagedConfig: WriteFileBytes(package_ + "IDAPI32.cfg", "\x03\x00NET DIR\0"s); break;
-      case Fault::RegistryKeyLocked:
-        CreateRegistryKey("Software\\Borland\\Database Engine\\Settings\\Drivers", true);
-        break;
+      case Fault::RegistryKeyLocked: CreateRegistryKey(kDriversKey, true); break;
     }
     std::wstring target = FromAnsi(folder.substr(0, folder.size() - 1));
     if (c.fault == Fault::NoTarget) target.clear();

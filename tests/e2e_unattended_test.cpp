@@ -22,8 +22,6 @@ constexpr char kRecordingProgram[] = "engine_setup_event_log.exe";
 
 enum class Outcome { Done, FilesMissing, RegistryFailed, ErrorReport };
 
-constexpr char kDriversKey[] = "Software\\Borland\\Database Engine\\Settings\\Drivers";
-
 // The one event of a run that nobody could see, of its type and ID, from the program's source.
 RecordedEvent OneEvent(const std::wstring& events, WORD type, DWORD id) {
   const std::vector<RecordedEvent> recorded = ReadEvents(events);

@@ -58,6 +58,7 @@ inline const std::vector<std::string> kRequiredFiles = {
 inline constexpr char kParadoxInitKey[] = "Software\\Borland\\Database Engine\\Settings\\Drivers\\Paradox\\Init";
 inline constexpr char kTableCreateKey[] =
     "Software\\Borland\\Database Engine\\Settings\\Drivers\\Paradox\\Table Create";
+inline constexpr char kDriversKey[] = "Software\\Borland\\Database Engine\\Settings\\Drivers";
 inline constexpr char kSystemKey[] = "Software\\Borland\\Database Engine\\Settings\\System";
 inline constexpr char kSystemInitKey[] = "Software\\Borland\\Database Engine\\Settings\\System\\Init";
 

@@ -1,4 +1,5 @@
-// RunUnseen and RunOnDesktopOfItsOwn: a window station or a desktop made for the program, which starts there.
+// RunUnseen and RunOnDesktopOfItsOwn: a window station or a desktop made for the program, which
+// starts there.
 #include "tests/support/unseen_run.h"
 
 #include "tests/support/kernel_handle.h"
@@ -16,23 +17,22 @@ struct StationTraits {
   static bool Close(Handle h) noexcept { return ::CloseWindowStation(h) != FALSE; }
 };
 
-// The variable set in this process's environment while it lives, for a child to inherit.
+// The variable set in this process's environment while it lives, for a child to inherit; none
+// when the name is empty.
 class EnvironmentVariable {
  public:
   EnvironmentVariable(const std::wstring& name, const std::wstring& value) : name_(name) {
-    ::SetEnvironmentVariableW(name.c_str(), value.c_str());
+    if (!name_.empty()) ::SetEnvironmentVariableW(name_.c_str(), value.c_str());
   }
-  ~EnvironmentVariable() { ::SetEnvironmentVariableW(name_.c_str(), nullptr); }
+  ~EnvironmentVariable() {
+    if (!name_.empty()) ::SetEnvironmentVariableW(name_.c_str(), nullptr);
+  }
   EnvironmentVariable(const EnvironmentVariable&) = delete;
   EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
 
  private:
   std::wstring name_;
 };
-
-}  // namespace
-
-namespace {
 
 // Starts commandLine on desktop (as "station\\desktop") and waits up to timeoutMs for its end.
 UnseenRun RunOn(std::wstring desktop, const std::wstring& commandLine, const std::wstring& workingDirectory,

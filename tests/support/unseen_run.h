@@ -14,10 +14,10 @@ struct UnseenRun {
   DWORD exitCode = 0;
 };
 
-// Starts commandLine in workingDirectory with the variable name set to value in its
-// environment, and waits up to timeoutMs for it to end.
+// Starts commandLine in workingDirectory, with the variable name set to value in its environment
+// when a name is given, and waits up to timeoutMs for it to end.
 UnseenRun RunUnseen(const std::wstring& commandLine, const std::wstring& workingDirectory, DWORD timeoutMs,
-                    const std::wstring& name, const std::wstring& value);
+                    const std::wstring& name = {}, const std::wstring& value = {});
 
 // The same on a desktop of its own on this process's window station, which is visible: a desktop
 // that nobody switches to, as a service may make one for a program it starts.
