@@ -87,6 +87,13 @@
 #   DefWindowProcW, waiting in a win32u call; the answering thread in host code that winedbg
 #   cannot walk; the desktop's explorer.exe idle in GetMessageW. So the box waits inside Wine
 #   for something that does not come, during its own set-up, not in the program's code.
+# - Now and then a test program dies of the host's SIGSEGV after gtest has printed its last line
+#   and its verdict OK (CTest: "Exception: SegFault"), at about 0.5 s: once as
+#   cp932:ProgramFolderOf.ADoubleByteLetterIsNeverTakenForASeparator (three times in six full
+#   runs), once as ReportToUserTest.ABoxWhereSomebodyCanSeeItAnEventWhereNobodyCan (one of nine
+#   fresh runs; 200 runs of it alone, eight side by side, never). A fault in the program's code
+#   would be a Windows exception, which Wine reports and turns into an exit status; a host signal
+#   comes from Wine's own code as the process ends. Not reproduced, so not traced further.
 # - FileIdInfo (the 128-bit identity) is answered, with the same volume serial (0 on tmpfs) and
 #   the inode number as its index.
 # - OpenInputDesktop gives the station's "Default" desktop, also to a program started on another
