@@ -15,6 +15,29 @@ namespace {
 
 constexpr char kLf = 0x0A;
 constexpr char kCr = 0x0D;
+constexpr char kEof = 0x1A;
+constexpr std::size_t kTextBlock = 128;
+
+// The index, from data[at] on, of the next place where a 0x1A ends the line.
+constexpr std::size_t NextMarkPlace(std::size_t at, std::size_t endMarkAt) {
+  return (endMarkAt - at) & (kTextBlock - 1);
+}
+
+// The bit of the place in data[at, at + kWidth) where a 0x1A ends the line, or 0 when there is
+// none there: a window no wider than a text block holds one at most. Out of line, as it is asked
+// only where a 0x1A stands, and it keeps the scans' loops from counting the place down.
+template <std::size_t kWidth>
+__attribute__((noinline)) unsigned EndMarkBit(std::size_t at, std::size_t endMarkAt) {
+  static_assert(kWidth <= 32);
+  const std::size_t place = NextMarkPlace(at, endMarkAt);
+  return place < kWidth ? 1u << place : 0;
+}
+
+// The stops for data + at.
+constexpr LineStops From(LineStops stops, std::size_t at) {
+  stops.endMarkAt = NextMarkPlace(at, stops.endMarkAt);
+  return stops;
+}
 
 // Portable: a byte at a time, the rule itself.
 std::size_t FindLineStopPortable(const char* data, std::size_t size, LineStops stops, std::size_t* crs) noexcept {
@@ -22,7 +45,7 @@ std::size_t FindLineStopPortable(const char* data, std::size_t size, LineStops s
   std::size_t count = 0;
   for (; i < size; ++i) {
     const char c = data[i];
-    if (c == kLf) break;
+    if (c == kLf || (c == kEof && NextMarkPlace(i, stops.endMarkAt) == 0)) break;
     if (c == kCr) {
       if (crs == nullptr) break;
       ++count;
@@ -36,24 +59,25 @@ std::size_t FindLineStopPortable(const char* data, std::size_t size, LineStops s
 }
 
 // The wide scans take a block's bytes and the bytes one further in two loads, and stop at the
-// first place where one of the stops stands; the tails go to the portable scan. Counting CRs is
-// a scan of its own, so that the one that stops at them pays nothing for it.
+// first place where one of the stops stands; the tails go to the narrower scan.
 #define SCAN_INLINE __attribute__((always_inline)) inline
 
-// SSE2: 16 bytes a round.
+// SSE2: 16 bytes a round. It serves processors without AVX2 and the AVX2 scan's tails, and
+// counts CRs or stops at them by a test in the round, which costs it less than a second copy of
+// itself costs the program.
 struct Sse2Stops {
-  __m128i lf, cr, first, second, anySecond;
+  __m128i lf, cr, eof, first, second, anySecond;
 };
 
 __attribute__((target("sse2"))) SCAN_INLINE Sse2Stops Sse2Of(LineStops stops) {
-  return {_mm_set1_epi8(kLf), _mm_set1_epi8(kCr), _mm_set1_epi8(stops.first), _mm_set1_epi8(stops.second),
-          _mm_set1_epi8(stops.anySecond ? -1 : 0)};
+  return {_mm_set1_epi8(kLf),         _mm_set1_epi8(kCr),          _mm_set1_epi8(kEof),
+          _mm_set1_epi8(stops.first), _mm_set1_epi8(stops.second), _mm_set1_epi8(stops.anySecond ? -1 : 0)};
 }
 
-template <bool kCountCrs>
 __attribute__((target("sse2"))) std::size_t FindLineStopSse2(const char* data, std::size_t size, LineStops stops,
                                                              std::size_t* crs) noexcept {
   const Sse2Stops v = Sse2Of(stops);
+  const bool countCrs = crs != nullptr;
   std::size_t i = 0;
   std::size_t count = 0;
   for (; i + 17 <= size; i += 16) {
@@ -63,63 +87,69 @@ __attribute__((target("sse2"))) std::size_t FindLineStopSse2(const char* data, s
     const __m128i goesOn =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, v.second), _mm_cmpeq_epi8(next, v.cr)), v.anySecond);
     __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(here, v.lf), _mm_and_si128(_mm_cmpeq_epi8(here, v.first), goesOn));
-    if (!kCountCrs) hits = _mm_or_si128(hits, atCr);
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (!countCrs) hits = _mm_or_si128(hits, atCr);
+    const auto eofs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, v.eof)));
+    const auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(hits)) | (eofs == 0 ? 0 : eofs & EndMarkBit<16>(i, stops.endMarkAt));
     const auto crMask = static_cast<unsigned>(_mm_movemask_epi8(atCr));
     if (mask != 0) {
       const int at = __builtin_ctz(mask);
-      if (kCountCrs) *crs += count + static_cast<std::size_t>(__builtin_popcount(crMask & ((1u << at) - 1)));
+      if (countCrs) *crs += count + static_cast<std::size_t>(__builtin_popcount(crMask & ((1u << at) - 1)));
       return i + static_cast<std::size_t>(at);
     }
-    if (kCountCrs) count += static_cast<std::size_t>(__builtin_popcount(crMask));
+    count += static_cast<std::size_t>(__builtin_popcount(crMask));
   }
-  if (kCountCrs) *crs += count;
-  return i + FindLineStopPortable(data + i, size - i, stops, crs);
+  if (countCrs) *crs += count;
+  return i + FindLineStopPortable(data + i, size - i, From(stops, i), crs);
 }
 
-// AVX2: 64 bytes a round, told only whether they may hold a stop: a LF, a CR or the first
-// character, by one load each half. LF (0x0A) and CR (0x0D) both give 0x0F with their low three
-// bits set, so one compare finds both (and 0x08 to 0x0F, which the exact look rules out). Where
-// one may stand, the stops are worked out exactly, 32 bytes at a time.
+// AVX2: 64 bytes a round, told only whether they may hold a stop: a LF, a CR, a 0x1A or the
+// first character, by one load each half. One compare finds the three line bytes: with the bits
+// of 0x17 set, LF (0x0A), CR (0x0D) and 0x1A all give 0x1F (and so do 0x08 to 0x0F and 0x18 to
+// 0x1F, which the exact look rules out); when CRs are counted, with the bit of 0x10 set, only LF
+// and 0x1A give 0x1A. Where one may stand, the stops are worked out exactly, in the half that may
+// hold one. Whether CRs are counted is a test in the round, as in the SSE2 scan: it is always
+// taken the same way, and spares the program a second copy of the scan.
 #define AVX2_INLINE __attribute__((target("avx2,popcnt"), always_inline)) inline
 
 struct Avx2Stops {
-  __m256i lf, cr, first, second, anySecond, low3, lineBytes;
+  __m256i lf, cr, eof, first, second, anySecond, lineBits, lineBytes;
 };
 
-AVX2_INLINE Avx2Stops Avx2Of(LineStops stops) {
+AVX2_INLINE Avx2Stops Avx2Of(LineStops stops, bool countCrs) {
   return {_mm256_set1_epi8(kLf),
           _mm256_set1_epi8(kCr),
+          _mm256_set1_epi8(kEof),
           _mm256_set1_epi8(stops.first),
           _mm256_set1_epi8(stops.second),
           _mm256_set1_epi8(stops.anySecond ? -1 : 0),
-          _mm256_set1_epi8(0x07),
-          _mm256_set1_epi8(0x0F)};
+          _mm256_set1_epi8(countCrs ? 0x10 : 0x17),
+          _mm256_set1_epi8(countCrs ? 0x1A : 0x1F)};
 }
 
 AVX2_INLINE __m256i Load32(const char* at) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-template <bool kCountCrs>
+// Whether here may hold a stop.
 AVX2_INLINE __m256i MayStop(__m256i here, const Avx2Stops& v) {
-  const __m256i first = _mm256_cmpeq_epi8(here, v.first);
-  // Counted, a CR is no stop: only a LF is looked for beside the first character.
-  if (kCountCrs) return _mm256_or_si256(first, _mm256_cmpeq_epi8(here, v.lf));
-  return _mm256_or_si256(first, _mm256_cmpeq_epi8(_mm256_or_si256(here, v.low3), v.lineBytes));
+  return _mm256_or_si256(_mm256_cmpeq_epi8(here, v.first),
+                         _mm256_cmpeq_epi8(_mm256_or_si256(here, v.lineBits), v.lineBytes));
 }
 
 // The exact stops among data[at, at + 32), which must have a byte after them.
-template <bool kCountCrs>
-AVX2_INLINE unsigned StopsAt(const char* at, const Avx2Stops& v) {
-  const __m256i here = Load32(at);
-  const __m256i next = Load32(at + 1);
+AVX2_INLINE unsigned StopsAt(const char* data, std::size_t at, const Avx2Stops& v, std::size_t endMarkAt,
+                             bool countCrs) {
+  const __m256i here = Load32(data + at);
+  const __m256i next = Load32(data + at + 1);
   const __m256i goesOn =
       _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(next, v.second), _mm256_cmpeq_epi8(next, v.cr)), v.anySecond);
   __m256i hits =
       _mm256_or_si256(_mm256_cmpeq_epi8(here, v.lf), _mm256_and_si256(_mm256_cmpeq_epi8(here, v.first), goesOn));
-  if (!kCountCrs) hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(here, v.cr));
-  return static_cast<unsigned>(_mm256_movemask_epi8(hits));
+  if (!countCrs) hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(here, v.cr));
+  const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hits));
+  const auto eofs = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(here, v.eof)));
+  return eofs == 0 ? mask : mask | (eofs & EndMarkBit<32>(at, endMarkAt));
 }
 
 AVX2_INLINE std::size_t CrsIn(__m256i bytes, const Avx2Stops& v) {
@@ -134,54 +164,51 @@ AVX2_INLINE std::size_t CrsBefore(const char* at, unsigned before, const Avx2Sto
 }
 
 // The stop at the first place of mask in data[at, at + 32), with the CRs before it added to
-// count into *crs.
-template <bool kCountCrs>
+// count into *crs when they are counted.
 AVX2_INLINE std::size_t StopAt(const char* data, std::size_t at, unsigned mask, std::size_t count, std::size_t* crs,
                                const Avx2Stops& v) {
   const auto into = static_cast<unsigned>(__builtin_ctz(mask));
-  if (kCountCrs) *crs += count + CrsBefore(data + at, into, v);
+  if (crs != nullptr) *crs += count + CrsBefore(data + at, into, v);
   _mm256_zeroupper();
   return at + into;
 }
 
-template <bool kCountCrs>
 __attribute__((target("avx2,popcnt"))) std::size_t FindLineStopAvx2(const char* data, std::size_t size, LineStops stops,
                                                                     std::size_t* crs) noexcept {
-  const Avx2Stops v = Avx2Of(stops);
+  const bool countCrs = crs != nullptr;
+  const Avx2Stops v = Avx2Of(stops, countCrs);
   std::size_t i = 0;
   std::size_t count = 0;
   for (; i + 65 <= size; i += 64) {
     const __m256i low = Load32(data + i);
     const __m256i high = Load32(data + i + 32);
-    const __m256i may = _mm256_or_si256(MayStop<kCountCrs>(low, v), MayStop<kCountCrs>(high, v));
-    if (!_mm256_testz_si256(may, may)) {
-      if (const unsigned mask = StopsAt<kCountCrs>(data + i, v)) return StopAt<kCountCrs>(data, i, mask, count, crs, v);
-      if (kCountCrs) count += CrsIn(low, v);
-      if (const unsigned mask = StopsAt<kCountCrs>(data + i + 32, v))
-        return StopAt<kCountCrs>(data, i + 32, mask, count, crs, v);
-      if (kCountCrs) count += CrsIn(high, v);
-    } else if (kCountCrs) {
+    const __m256i mayLow = MayStop(low, v);
+    const __m256i mayHigh = MayStop(high, v);
+    const __m256i may = _mm256_or_si256(mayLow, mayHigh);
+    if (!_mm256_testz_si256(may, may)) [[unlikely]] {
+      // Only the half that may hold one is looked at closely.
+      if (!_mm256_testz_si256(mayLow, mayLow)) {
+        if (const unsigned mask = StopsAt(data, i, v, stops.endMarkAt, countCrs))
+          return StopAt(data, i, mask, count, crs, v);
+      }
+      if (countCrs) count += CrsIn(low, v);
+      if (!_mm256_testz_si256(mayHigh, mayHigh)) {
+        if (const unsigned mask = StopsAt(data, i + 32, v, stops.endMarkAt, countCrs))
+          return StopAt(data, i + 32, mask, count, crs, v);
+      }
+      if (countCrs) count += CrsIn(high, v);
+    } else if (countCrs) {
       count += CrsIn(low, v) + CrsIn(high, v);
     }
   }
-  for (; i + 33 <= size; i += 32) {
-    if (const unsigned mask = StopsAt<kCountCrs>(data + i, v)) return StopAt<kCountCrs>(data, i, mask, count, crs, v);
-    if (kCountCrs) count += CrsIn(Load32(data + i), v);
-  }
   _mm256_zeroupper();
-  if (kCountCrs) *crs += count;
-  return i + FindLineStopSse2<kCountCrs>(data + i, size - i, stops, crs);
-}
-
-template <std::size_t (*kStopAtCrs)(const char*, std::size_t, LineStops, std::size_t*) noexcept,
-          std::size_t (*kCountCrs)(const char*, std::size_t, LineStops, std::size_t*) noexcept>
-std::size_t Either(const char* data, std::size_t size, LineStops stops, std::size_t* crs) noexcept {
-  return crs == nullptr ? kStopAtCrs(data, size, stops, crs) : kCountCrs(data, size, stops, crs);
+  if (countCrs) *crs += count;
+  return i + FindLineStopSse2(data + i, size - i, From(stops, i), crs);
 }
 
 constexpr ByteScans kPortable = {FindLineStopPortable};
-constexpr ByteScans kSse2 = {Either<FindLineStopSse2<false>, FindLineStopSse2<true>>};
-constexpr ByteScans kAvx2 = {Either<FindLineStopAvx2<false>, FindLineStopAvx2<true>>};
+constexpr ByteScans kSse2 = {FindLineStopSse2};
+constexpr ByteScans kAvx2 = {FindLineStopAvx2};
 
 ByteScan Widest(ByteScan upTo) noexcept {
   if (upTo == ByteScan::Avx2 && ProcessorHas(ByteScan::Avx2)) return ByteScan::Avx2;

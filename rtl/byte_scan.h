@@ -7,13 +7,16 @@
 namespace rtl {
 
 // What a scan stops at, for a search of a text that starts with first (and second, unless
-// anySecond): a LF; a CR, unless CRs are counted; and first followed by second or by a CR (a CR
-// is left out of the line, so the text may go on after it), or by anything when anySecond.
-// first on the last byte of the block is a stop too, as what follows it is not known there.
+// anySecond): a LF; a 0x1A at one of the places that start a 128-byte block of the file,
+// data[endMarkAt], data[endMarkAt + 128] and so on (endMarkAt < 128); a CR, unless CRs are
+// counted; and first followed by second or by a CR (a CR is left out of the line, so the text
+// may go on after it), or by anything when anySecond. first on the last byte of the block is a
+// stop too, as what follows it is not known there.
 struct LineStops {
   char first;
   char second;
   bool anySecond;
+  std::size_t endMarkAt;
 };
 
 // The index of the first stop in data[0, size), or size when there is none. When crs is given,

@@ -22,20 +22,10 @@ constexpr std::int64_t kTextBlock = 128;
 //   4. A 0x1A ends the line when it starts a 128-byte block of the file.
 //   5. The end of the file ends the line.
 //   6. Every other byte, NUL included, is a character; the line has no length limit.
-// The scan (rtl/byte_scan.h) stops at each LF, at a CR until one is seen in a block (from there
-// on it counts them), and where the text may start; 0x1A is looked for at the 128-byte steps in
-// between. Nothing of the line is kept but the few characters a match may start among at the
-// end of a block.
-
-// The index of the first 0x1A in bytes[from, to) that starts a 128-byte block of the file, where
-// bytes[0] lies at file offset offset; to when there is none.
-std::size_t FirstEndMark(const char* bytes, std::size_t from, std::size_t to, std::int64_t offset) {
-  const auto intoBlock = static_cast<std::size_t>((offset + static_cast<std::int64_t>(from)) % kTextBlock);
-  for (std::size_t at = from + (intoBlock == 0 ? 0 : kTextBlock - intoBlock); at < to; at += kTextBlock) {
-    if (bytes[at] == kEof) return at;
-  }
-  return to;
-}
+// The scan (rtl/byte_scan.h) stops at each LF, at each 0x1A that starts a 128-byte block, at a
+// CR until one is seen in a block (from there on it counts them), and where the text may start.
+// Nothing of the line is kept but the few characters a match may start among at the end of a
+// block.
 
 }  // namespace
 
@@ -50,7 +40,6 @@ FirstLineReader::FirstLineReader(const std::string& path, std::size_t blockSize)
 
 LineMatch FirstLineReader::Find(std::string_view text, std::int64_t from) {
   if (text.empty() || text.find_first_of("\r\n") != std::string_view::npos) return {};
-  const LineStops stops{text[0], text.size() > 1 ? text[1] : '\0', text.size() == 1};
   for (;;) {
     if (!held_.empty()) {
       const LineMatch match = FindInHeld(text, from);
@@ -61,18 +50,17 @@ LineMatch FirstLineReader::Find(std::string_view text, std::int64_t from) {
       continue;
     }
     std::size_t crs = 0;
-    const std::size_t stop = at_ + FindLineStop(block_.get() + at_, size_ - at_, stops, countCrs_ ? &crs : nullptr);
-    if (FirstEndMark(block_.get(), at_, stop, blockOffset_) < stop) break;  // 4
+    const std::size_t stop =
+        at_ + FindLineStop(block_.get() + at_, size_ - at_, StopsFor(text), countCrs_ ? &crs : nullptr);
     position_ += static_cast<std::int64_t>(stop - at_ - crs);
     at_ = stop;
     if (at_ == size_) continue;
-    if (block_[at_] == kLf) break;  // 1, 2
-    if (block_[at_] == kCr) {       // 3
+    if (block_[at_] == kLf || IsEndMark(at_)) break;  // 1, 2, 4
+    if (block_[at_] == kCr) {                         // 3
       countCrs_ = true;
       ++at_;
       continue;
     }
-    if (IsEndMark(at_)) break;  // 4, for a text that starts with 0x1A
     if (position_ >= from) {
       const Comparison comparison = CompareFrom(text, 1, at_ + 1);
       if (comparison == Comparison::Match) return {position_, blockOffset_ + static_cast<std::int64_t>(at_)};
@@ -135,6 +123,12 @@ void FirstLineReader::HoldRestOfBlock(std::size_t at) {
     ++position_;
   }
   at_ = size_;
+}
+
+LineStops FirstLineReader::StopsFor(std::string_view text) const {
+  const auto intoTextBlock = static_cast<std::size_t>((blockOffset_ + static_cast<std::int64_t>(at_)) % kTextBlock);
+  return {text[0], text.size() > 1 ? text[1] : '\0', text.size() == 1,
+          (static_cast<std::size_t>(kTextBlock) - intoTextBlock) % static_cast<std::size_t>(kTextBlock)};
 }
 
 bool FirstLineReader::IsEndMark(std::size_t at) const {

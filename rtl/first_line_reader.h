@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rtl/byte_scan.h"
 #include "rtl/handles.h"
 
 namespace rtl {
@@ -27,11 +28,12 @@ class FirstLineReader {
  public:
   // Opens the file for reading and lets others read it too. What opens must be a disk file: a
   // pipe under a file's name would hold the first read forever (EInOutError, ERROR_BAD_FILE_TYPE).
-  // The file is read kBlockSize bytes at a time: under Wine a ReadFile of 1 MiB reads a cached
-  // file in about 0.6 of the time 64 KiB ones take, more than the scan of a block this size from
-  // the second-level cache costs over a smaller one. The tests give smaller blocks, to put many
+  // The file is read kBlockSize bytes at a time: a block this size still lies in a processor's
+  // second-level cache when the scan reads it after the ReadFile that filled it, where one of
+  // 1 MiB has gone on to the third (a 256 MiB file searched 2 to 3 ms sooner, under Wine, whose
+  // ReadFile of 64 KiB blocks reads it no faster). The tests give smaller blocks, to put many
   // edges of them in a small file.
-  static constexpr std::size_t kBlockSize = 1024 * 1024;
+  static constexpr std::size_t kBlockSize = 256 * 1024;
 
   explicit FirstLineReader(const std::string& path, std::size_t blockSize = kBlockSize);
   // Reads through file, a handle that stays the caller's, from its current position, which must
@@ -60,6 +62,8 @@ class FirstLineReader {
   // run on into the next block.
   void HoldRestOfBlock(std::size_t at);
   bool IsEndMark(std::size_t at) const;
+  // What the scan from block index at_ on stops at, for text.
+  LineStops StopsFor(std::string_view text) const;
   // Reads the file's next block; false at the end of the file.
   bool ReadBlock();
 
