@@ -86,16 +86,16 @@ for layout in "${layouts[@]}"; do
 done
 
 echo
-echo "first-line search against a ReadFile loop of 64 KiB blocks (the limit), and of the search's own 1 MiB"
+echo "first-line search against a ReadFile loop of 64 KiB blocks (the limit), and of the search's own blocks"
 printf '%-42s %9s %9s %13s %17s %6s %12s %9s %17s\n' "first-line search" "search ms" "read ms" "search MB/s" \
-  "ratio (range)" "limit" "of the limit" "1 MiB ms" "ratio (range)"
+  "ratio (range)" "limit" "of the limit" "own ms" "ratio (range)"
 for layout in "${layouts[@]}"; do
   search=() read=() big=()
   for _ in $(seq "$runs"); do
     report=$(probe search "$(win "$work/$layout.pristine")")
     search+=("$(field "search ms" <<<"$report")")
     read+=("$(field "read ms" <<<"$report")")
-    big+=("$(field "read 1 MiB ms" <<<"$report")")
+    big+=("$(field "read in the search's blocks ms" <<<"$report")")
   done
   read -r s r m lo hi < <(ratios "${search[*]}" "${read[*]}")
   read -r _ b bm blo bhi < <(ratios "${search[*]}" "${big[*]}")

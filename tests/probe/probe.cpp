@@ -15,7 +15,7 @@
 //                                                place of FILE), prints the time
 //   probe read FILE                              reads a file through in 64 KiB blocks, prints the time
 //   probe search FILE                            times the first-line search for "NET DIR" and plain
-//                                                reads in 64 KiB blocks and in the search's 1 MiB
+//                                                reads in 64 KiB blocks and in the search's own blocks
 //   probe patch FILE                             times the "NET DIR" patch of FILE, in this process
 #include <fcntl.h>
 #include <io.h>
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine_config/first_line_search.h"
+#include "rtl/first_line_reader.h"
 #include "tests/support/box_answerer.h"
 #include "tests/support/expected.h"
 #include "tests/support/file_holder.h"
@@ -242,7 +243,7 @@ double MillisecondsSince(const LARGE_INTEGER& start) {
 }
 
 // A plain ReadFile loop over the file in blocks of block bytes: 64 KiB is the yardstick, as a
-// program commonly reads; the search reads 1 MiB at a time, which Wine serves faster.
+// program commonly reads; the search reads in blocks of its own size.
 double ReadMs(const std::string& path, std::size_t blockSize = 64 * 1024) {
   LARGE_INTEGER start{};
   ::QueryPerformanceCounter(&start);
@@ -270,14 +271,14 @@ int Search(const std::vector<std::string>& args) {
   if (args.size() != 1) return 2;
   // A read before the search and one after it, so that neither pays for the other's cache.
   const double readBefore = ReadMs(args[0]);
-  const double bigBefore = ReadMs(args[0], 1 << 20);
+  const double bigBefore = ReadMs(args[0], rtl::FirstLineReader::kBlockSize);
   LARGE_INTEGER start{};
   ::QueryPerformanceCounter(&start);
   const std::int64_t position = engine_config::PosInFirstLine(args[0], "NET DIR", 0);
   const double searchMs = MillisecondsSince(start);
-  const double bigAfter = ReadMs(args[0], 1 << 20);
+  const double bigAfter = ReadMs(args[0], rtl::FirstLineReader::kBlockSize);
   const double readAfter = ReadMs(args[0]);
-  std::printf("search ms: %.1f\nposition: %lld\nread ms: %.1f\nread 1 MiB ms: %.1f\n", searchMs,
+  std::printf("search ms: %.1f\nposition: %lld\nread ms: %.1f\nread in the search's blocks ms: %.1f\n", searchMs,
               static_cast<long long>(position), (readBefore + readAfter) / 2, (bigBefore + bigAfter) / 2);
   return 0;
 }
