@@ -78,15 +78,27 @@
 #   for many a test's box. What lies at that page differs from start to start only by the host's
 #   address randomisation (an inference, not traced): every Wine process of a session runs
 #   without it, so that each starts with the same layout.
-# - Twice in about twenty full runs (once under code page 932, once under 1252) a message box
-#   shown by a test program's own thread stayed visible without its caption, never set up, until
-#   the test's time limit, whether or not the answering thread read it meanwhile. The cause is not
-#   known; the time limit ends such a test with the windows it had. Its backtraces, the third
-#   time (1252, RegistrySettings.WritesEveryValueWithExactTypeAndBytes, one of seven fresh
-#   full runs): the box's thread inside a window-procedure callback, DefDlgProcW and then
-#   DefWindowProcW, waiting in a win32u call; the answering thread in host code that winedbg
-#   cannot walk; the desktop's explorer.exe idle in GetMessageW. So the box waits inside Wine
-#   for something that does not come, during its own set-up, not in the program's code.
+# - Now and then (twice in about twenty full runs, then once in six) a message box shown by a
+#   test program's own thread stayed visible without its caption, never set up, until the test's
+#   time limit, which ends such a test with the windows it had. winedbg showed the box's thread
+#   inside the default window procedure (DefDlgProcW, DefWindowProcW, win32u's NtUserMessageCall)
+#   and the answering thread in host code it cannot walk; the desktop's explorer.exe was idle.
+#   The cause, found by the host's stacks (gdb) of a stalled program, one in 936 runs of the
+#   in-process box tests in twelve sessions side by side: a deadlock inside libX11 1.8.4 that
+#   Wine 8.0 walks into when two threads of one process use its one X connection for the
+#   screen. The answering thread read the box's icon off the screen: a BitBlt from the screen
+#   DC, an XGetImage that Wine's X11 driver makes holding the connection's lock (XLockDisplay, in
+#   X11DRV_expect_error), waiting for its reply. The box's thread, setting its cursor in the
+#   default window procedure (NtUserSetCursor, then XcursorLibraryLoadCursor and XQueryExtension),
+#   was the thread reading the connection and got an X error there; libX11's _XError then waits
+#   for the lock the other thread holds, while that thread waits for the reply that only the
+#   first would read. The tests now draw the icon of a box of their own process from its handle
+#   (STM_GETICON, DrawIconEx into memory), with no X request; a box of another process, on its
+#   own connection, is still read off the screen. The stall is rare: one in about 3,700 runs of
+#   those tests before the change (936, then 2,760 with none), none in 3,000 after it, too few
+#   to show by counting; the change takes away one of the two threads the deadlock needs. One
+#   earlier stall, when the answering thread did not yet touch a box without a caption, this
+#   does not explain.
 # - Now and then a test program dies of the host's SIGSEGV after gtest has printed its last line
 #   and its verdict OK (CTest: "Exception: SegFault"), at about 0.5 s: once as
 #   cp932:ProgramFolderOf.ADoubleByteLetterIsNeverTakenForASeparator (three times in six full

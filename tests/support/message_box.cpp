@@ -96,6 +96,41 @@ Pixels Capture(HWND window, bool wholeWindow) {
   return pixels;
 }
 
+// The icon a box of this very process shows, drawn into memory from the handle its control holds.
+// Not read off the screen: under Wine that is an X request made holding the X connection's lock,
+// and when an X error reaches the box's thread meanwhile (itself busy with a request on the same
+// connection, as when it sets its cursor), libX11 makes that thread wait for the lock while this
+// one waits for its reply through that thread: both wait forever, the box half set up (seen with
+// Wine 8.0 and libX11 1.8.4; cmake/wine-session.sh). Another process has its own connection.
+Pixels DrawnIcon(HWND iconControl) {
+  Pixels pixels;
+  const auto icon = reinterpret_cast<HICON>(::SendMessageW(iconControl, STM_GETICON, 0, 0));
+  if (icon == nullptr) return pixels;
+  pixels.width = ::GetSystemMetrics(SM_CXICON);
+  pixels.height = ::GetSystemMetrics(SM_CYICON);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = pixels.width;
+  info.bmiHeader.biHeight = -pixels.height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC memory = ::CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap != nullptr) {
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::DrawIconEx(memory, 0, 0, icon, pixels.width, pixels.height, 0, nullptr, DI_NORMAL);
+    ::GdiFlush();
+    const auto* first = static_cast<const RGBQUAD*>(bits);
+    pixels.data.assign(first, first + static_cast<std::size_t>(pixels.width) * pixels.height);
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+  }
+  ::DeleteDC(memory);
+  return pixels;
+}
+
 // The system's message box icons differ by their dominant colour: amber for a warning, blue
 // for information, red for an error. Grey, black and white pixels say nothing.
 BoxIcon Classify(const Pixels& pixels) {
@@ -149,9 +184,12 @@ MessageBoxInfo ReadMessageBox(HWND box, DWORD timeoutMs) {
     }
   }
   if (iconControl == nullptr) return info;
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(box, &owner);
+  const bool ownProcess = owner == ::GetCurrentProcessId();
   const DWORD start = ::GetTickCount();
   do {
-    info.icon = Classify(Capture(iconControl, false));
+    info.icon = Classify(ownProcess ? DrawnIcon(iconControl) : Capture(iconControl, false));
     if (info.icon != BoxIcon::None) break;
     ::Sleep(20);
   } while (::GetTickCount() - start < timeoutMs);

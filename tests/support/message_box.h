@@ -24,8 +24,8 @@ struct MessageBoxInfo {
 // The visible dialog-class window of process pid, if it has one.
 HWND FindMessageBox(DWORD pid);
 
-// Reads caption, text, buttons and (by its pixels) the icon; waits up to timeoutMs for the icon
-// to be painted.
+// Reads caption, text, buttons and (by its pixels: off the screen, or drawn from its handle for
+// a box of this process) the icon; waits up to timeoutMs for the icon to be painted.
 MessageBoxInfo ReadMessageBox(HWND box, DWORD timeoutMs = 3000);
 
 // Presses the box's OK button.
