@@ -105,7 +105,19 @@
 #   runs), once as ReportToUserTest.ABoxWhereSomebodyCanSeeItAnEventWhereNobodyCan (one of nine
 #   fresh runs; 200 runs of it alone, eight side by side, never). A fault in the program's code
 #   would be a Windows exception, which Wine reports and turns into an exit status; a host signal
-#   comes from Wine's own code as the process ends. Not reproduced, so not traced further.
+#   comes from Wine's own code as the process ends. Caught twice with a core dump, in about
+#   15,000 runs of cp932 ProgramFolderOf.* and ReportToUser* in twelve sessions side by side:
+#   the main thread in NtTerminateProcess, ending the process; the only other thread just
+#   starting, in libc's start_thread and ntdll's, waiting for the reply to its first server call,
+#   when the signal that ends it came. In Wine's handler of that signal pthread_sigmask faulted,
+#   and the handler of the fault died in NtCurrentTeb (pthread_getspecific), with %gs at 0: a
+#   thread whose set-up the process's end overtook. The second core named it: its
+#   stack held the entry GoogleTest's ThreadLocalRegistryImpl::WatcherThreadFunc. GoogleTest
+#   starts that thread, without waiting for it, the first time a thread uses one of its
+#   thread-local values (a SCOPED_TRACE), which in a short program comes a few milliseconds
+#   before its end. Every test program now starts that watcher when it starts and waits until
+#   the loader runs it (tests/support/gtest_watcher.cpp): no crash in 28,800 runs since, where
+#   about four were to be expected.
 # - FileIdInfo (the 128-bit identity) is answered, with the same volume serial (0 on tmpfs) and
 #   the inode number as its index.
 # - OpenInputDesktop gives the station's "Default" desktop, also to a program started on another
