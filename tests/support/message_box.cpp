@@ -61,6 +61,18 @@ struct Pixels {
   std::vector<RGBQUAD> data;
 };
 
+// The layout of a picture of 32-bit pixels, top row first.
+BITMAPINFO TopDownBgra(int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
 // Reads the window's pixels off the screen: a window of another process cannot be read
 // through its own device context under Wine, the screen can.
 Pixels Capture(HWND window, bool wholeWindow) {
@@ -81,13 +93,7 @@ Pixels Capture(HWND window, bool wholeWindow) {
   HGDIOBJ old = ::SelectObject(memory, bitmap);
   ::BitBlt(memory, 0, 0, pixels.width, pixels.height, source, rect.left, rect.top, SRCCOPY);
   ::SelectObject(memory, old);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = pixels.width;
-  info.bmiHeader.biHeight = -pixels.height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = TopDownBgra(pixels.width, pixels.height);
   pixels.data.resize(static_cast<std::size_t>(pixels.width) * pixels.height);
   ::GetDIBits(memory, bitmap, 0, pixels.height, pixels.data.data(), &info, DIB_RGB_COLORS);
   ::DeleteObject(bitmap);
@@ -108,13 +114,7 @@ Pixels DrawnIcon(HWND iconControl) {
   if (icon == nullptr) return pixels;
   pixels.width = ::GetSystemMetrics(SM_CXICON);
   pixels.height = ::GetSystemMetrics(SM_CYICON);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = pixels.width;
-  info.bmiHeader.biHeight = -pixels.height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = TopDownBgra(pixels.width, pixels.height);
   void* bits = nullptr;
   HDC memory = ::CreateCompatibleDC(nullptr);
   HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
