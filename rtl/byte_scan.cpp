@@ -16,7 +16,6 @@ namespace {
 constexpr char kLf = 0x0A;
 constexpr char kCr = 0x0D;
 constexpr char kEof = 0x1A;
-constexpr std::size_t kTextBlock = 128;
 
 // The index, from data[at] on, of the next place where a 0x1A ends the line.
 constexpr std::size_t NextMarkPlace(std::size_t at, std::size_t endMarkAt) {
@@ -97,7 +96,7 @@ __attribute__((target("sse2"))) std::size_t FindLineStopSse2(const char* data, s
       if (countCrs) *crs += count + static_cast<std::size_t>(__builtin_popcount(crMask & ((1u << at) - 1)));
       return i + static_cast<std::size_t>(at);
     }
-    count += static_cast<std::size_t>(__builtin_popcount(crMask));
+    if (countCrs) count += static_cast<std::size_t>(__builtin_popcount(crMask));
   }
   if (countCrs) *crs += count;
   return i + FindLineStopPortable(data + i, size - i, From(stops, i), crs);

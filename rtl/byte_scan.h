@@ -6,8 +6,11 @@
 
 namespace rtl {
 
+// A 0x1A ends the line only where it starts a block of kTextBlock bytes of the file.
+constexpr std::size_t kTextBlock = 128;
+
 // What a scan stops at, for a search of a text that starts with first (and second, unless
-// anySecond): a LF; a 0x1A at one of the places that start a 128-byte block of the file,
+// anySecond): a LF; a 0x1A at one of the places that start a text block of the file,
 // data[endMarkAt], data[endMarkAt + 128] and so on (endMarkAt < 128); a CR, unless CRs are
 // counted; and first followed by second or by a CR (a CR is left out of the line, so the text
 // may go on after it), or by anything when anySecond. first on the last byte of the block is a

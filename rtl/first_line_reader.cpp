@@ -13,7 +13,6 @@ namespace {
 constexpr char kLf = 0x0A;
 constexpr char kCr = 0x0D;
 constexpr char kEof = 0x1A;
-constexpr std::int64_t kTextBlock = 128;
 
 // The line rules, as the reader applies them to the file's bytes in order:
 //   1. A LF ends the line.
@@ -26,6 +25,11 @@ constexpr std::int64_t kTextBlock = 128;
 // CR until one is seen in a block (from there on it counts them), and where the text may start.
 // Nothing of the line is kept but the few characters a match may start among at the end of a
 // block.
+
+// How far file offset offset lies into its text block.
+std::size_t IntoTextBlock(std::int64_t offset) {
+  return static_cast<std::size_t>(static_cast<std::uint64_t>(offset) % kTextBlock);
+}
 
 }  // namespace
 
@@ -126,13 +130,12 @@ void FirstLineReader::HoldRestOfBlock(std::size_t at) {
 }
 
 LineStops FirstLineReader::StopsFor(std::string_view text) const {
-  const auto intoTextBlock = static_cast<std::size_t>((blockOffset_ + static_cast<std::int64_t>(at_)) % kTextBlock);
-  return {text[0], text.size() > 1 ? text[1] : '\0', text.size() == 1,
-          (static_cast<std::size_t>(kTextBlock) - intoTextBlock) % static_cast<std::size_t>(kTextBlock)};
+  const std::size_t into = IntoTextBlock(blockOffset_ + static_cast<std::int64_t>(at_));
+  return {text[0], text.size() > 1 ? text[1] : '\0', text.size() == 1, (kTextBlock - into) % kTextBlock};
 }
 
 bool FirstLineReader::IsEndMark(std::size_t at) const {
-  return block_[at] == kEof && (blockOffset_ + static_cast<std::int64_t>(at)) % kTextBlock == 0;
+  return block_[at] == kEof && IntoTextBlock(blockOffset_ + static_cast<std::int64_t>(at)) == 0;
 }
 
 bool FirstLineReader::ReadBlock() {
