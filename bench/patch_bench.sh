@@ -90,15 +90,15 @@ echo "first-line search against a ReadFile loop of 64 KiB blocks (the limit), an
 printf '%-42s %9s %9s %13s %17s %6s %12s %9s %17s\n' "first-line search" "search ms" "read ms" "search MB/s" \
   "ratio (range)" "limit" "of the limit" "own ms" "ratio (range)"
 for layout in "${layouts[@]}"; do
-  search=() read=() big=()
+  search=() read=() own=()
   for _ in $(seq "$runs"); do
     report=$(probe search "$(win "$work/$layout.pristine")")
     search+=("$(field "search ms" <<<"$report")")
     read+=("$(field "read ms" <<<"$report")")
-    big+=("$(field "read in the search's blocks ms" <<<"$report")")
+    own+=("$(field "read in the search's blocks ms" <<<"$report")")
   done
   read -r s r m lo hi < <(ratios "${search[*]}" "${read[*]}")
-  read -r _ b bm blo bhi < <(ratios "${search[*]}" "${big[*]}")
+  read -r _ b bm blo bhi < <(ratios "${search[*]}" "${own[*]}")
   printf '%-42s %9.1f %9.1f %13.0f %6.2f (%.2f-%.2f) %6.2f %-12s %9.1f %6.2f (%.2f-%.2f)\n' "${describe[$layout]}" \
     "$s" "$r" "$(awk -v s="$s" -v kib="$big_kib" 'BEGIN { print kib / 1024 * 1.048576 / (s / 1000) }')" "$m" "$lo" \
     "$hi" "$search_limit" "$(verdict "$m" "$search_limit")" "$b" "$bm" "$blo" "$bhi"

@@ -271,15 +271,15 @@ int Search(const std::vector<std::string>& args) {
   if (args.size() != 1) return 2;
   // A read before the search and one after it, so that neither pays for the other's cache.
   const double readBefore = ReadMs(args[0]);
-  const double bigBefore = ReadMs(args[0], rtl::FirstLineReader::kBlockSize);
+  const double ownBefore = ReadMs(args[0], rtl::FirstLineReader::kBlockSize);
   LARGE_INTEGER start{};
   ::QueryPerformanceCounter(&start);
   const std::int64_t position = engine_config::PosInFirstLine(args[0], "NET DIR", 0);
   const double searchMs = MillisecondsSince(start);
-  const double bigAfter = ReadMs(args[0], rtl::FirstLineReader::kBlockSize);
+  const double ownAfter = ReadMs(args[0], rtl::FirstLineReader::kBlockSize);
   const double readAfter = ReadMs(args[0]);
   std::printf("search ms: %.1f\nposition: %lld\nread ms: %.1f\nread in the search's blocks ms: %.1f\n", searchMs,
-              static_cast<long long>(position), (readBefore + readAfter) / 2, (bigBefore + bigAfter) / 2);
+              static_cast<long long>(position), (readBefore + readAfter) / 2, (ownBefore + ownAfter) / 2);
   return 0;
 }
 
