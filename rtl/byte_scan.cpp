@@ -102,49 +102,70 @@ __attribute__((target("sse2"))) std::size_t FindLineStopSse2(const char* data, s
   return i + FindLineStopPortable(data + i, size - i, From(stops, i), crs);
 }
 
-// AVX2: 64 bytes a round, told only whether they may hold a stop: a LF, a CR, a 0x1A or the
-// first character, by one load each half. One compare finds the three line bytes: with the bits
-// of 0x17 set, LF (0x0A), CR (0x0D) and 0x1A all give 0x1F (and so do 0x08 to 0x0F and 0x18 to
-// 0x1F, which the exact look rules out); when CRs are counted, with the bit of 0x10 set, only LF
-// and 0x1A give 0x1A. Where one may stand, the stops are worked out exactly, in the half that may
-// hold one. Whether CRs are counted is a test in the round, as in the SSE2 scan: it is always
-// taken the same way, and spares the program a second copy of the scan.
+// AVX2: 64 bytes a round, told only whether they may hold a stop (a LF, a CR, a 0x1A or the
+// first character) by one lookup a half: a byte's low four bits pick one of sixteen entries, and
+// the byte may be a stop where its entry is the byte itself with bit 0x10 set. LF and 0x1A share
+// the entry 0x1A, CR has 0x1D (unless CRs are counted), the first character its own, and an empty
+// entry, 0, matches no byte. Only 0x1D and the first character with bit 0x10 flipped pass
+// besides, and the exact look rules them out. A first character above 0x7F (for which the lookup
+// gives 0) or whose entry a line byte holds cannot be looked up: such a text is searched by the
+// SSE2 scan. Where a stop may stand, the stops are worked out exactly, in the half that may hold
+// one.
 #define AVX2_INLINE __attribute__((target("avx2,popcnt"), always_inline)) inline
 
+// Set in every entry that stands for a byte, so that an empty one (0) stands for none.
+constexpr char kEntryBit = 0x10;
+
+// The lookup's sixteen entries; false when the first character cannot have one of its own.
+bool StopEntriesOf(LineStops stops, bool countCrs, char (&entries)[16]) {
+  std::memset(entries, 0, sizeof entries);
+  entries[kLf & 15] = kLf | kEntryBit;
+  if (!countCrs) entries[kCr & 15] = kCr | kEntryBit;
+  const auto first = static_cast<unsigned char>(stops.first);
+  char& entry = entries[first & 15];
+  if (first > 0x7F || entry != 0) return false;
+  entry = static_cast<char>(first | kEntryBit);
+  return true;
+}
+
 struct Avx2Stops {
-  __m256i lf, cr, eof, first, second, anySecond, lineBits, lineBytes;
+  __m256i lf, cr, eof, first, second, anySecond, stopEntries, entryBit;
 };
 
-AVX2_INLINE Avx2Stops Avx2Of(LineStops stops, bool countCrs) {
+AVX2_INLINE Avx2Stops Avx2Of(LineStops stops, const char (&entries)[16]) {
   return {_mm256_set1_epi8(kLf),
           _mm256_set1_epi8(kCr),
           _mm256_set1_epi8(kEof),
           _mm256_set1_epi8(stops.first),
           _mm256_set1_epi8(stops.second),
           _mm256_set1_epi8(stops.anySecond ? -1 : 0),
-          _mm256_set1_epi8(countCrs ? 0x10 : 0x17),
-          _mm256_set1_epi8(countCrs ? 0x1A : 0x1F)};
+          _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries))),
+          _mm256_set1_epi8(kEntryBit)};
 }
 
 AVX2_INLINE __m256i Load32(const char* at) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-// Whether here may hold a stop.
+// Where here may hold a stop: where the entry that a byte picks is the byte with the entry bit set.
 AVX2_INLINE __m256i MayStop(__m256i here, const Avx2Stops& v) {
-  return _mm256_or_si256(_mm256_cmpeq_epi8(here, v.first),
-                         _mm256_cmpeq_epi8(_mm256_or_si256(here, v.lineBits), v.lineBytes));
+  return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(v.stopEntries, here), _mm256_or_si256(here, v.entryBit));
 }
 
-// The exact stops among data[at, at + 32), which must have a byte after them.
-AVX2_INLINE unsigned StopsAt(const char* data, std::size_t at, const Avx2Stops& v, std::size_t endMarkAt,
+// The exact stops among data[at, at + 32), which must have a byte after them, where may tells
+// where one may stand. Most halves that may hold a stop hold the first character alone, and a
+// line byte is never the first character (none shares its entry): the line bytes are looked for
+// only where may holds more than the first character.
+AVX2_INLINE unsigned StopsAt(const char* data, std::size_t at, __m256i may, const Avx2Stops& v, std::size_t endMarkAt,
                              bool countCrs) {
   const __m256i here = Load32(data + at);
   const __m256i next = Load32(data + at + 1);
   const __m256i goesOn =
       _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(next, v.second), _mm256_cmpeq_epi8(next, v.cr)), v.anySecond);
-  __m256i hits =
-      _mm256_or_si256(_mm256_cmpeq_epi8(here, v.lf), _mm256_and_si256(_mm256_cmpeq_epi8(here, v.first), goesOn));
+  const __m256i firsts = _mm256_cmpeq_epi8(here, v.first);
+  __m256i hits = _mm256_and_si256(firsts, goesOn);
+  if (_mm256_testc_si256(firsts, may)) return static_cast<unsigned>(_mm256_movemask_epi8(hits));
+  hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(here, v.lf));
   if (!countCrs) hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(here, v.cr));
   const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hits));
   const auto eofs = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(here, v.eof)));
@@ -172,33 +193,61 @@ AVX2_INLINE std::size_t StopAt(const char* data, std::size_t at, unsigned mask, 
   return at + into;
 }
 
-__attribute__((target("avx2,popcnt"))) std::size_t FindLineStopAvx2(const char* data, std::size_t size, LineStops stops,
-                                                                    std::size_t* crs) noexcept {
-  const bool countCrs = crs != nullptr;
-  const Avx2Stops v = Avx2Of(stops, countCrs);
-  std::size_t i = 0;
-  std::size_t count = 0;
-  for (; i + 65 <= size; i += 64) {
+// A round of the AVX2 scan that may hold a stop: its two halves, and where in each one may stand.
+struct Round {
+  __m256i low, high, mayLow, mayHigh;
+};
+
+// Passes the rounds from data[*at] on that hold no stop, counting their CRs when kCountCrs, while
+// a round and the byte after it lie before size; *at is then where it stopped. True when that is
+// a round that may hold a stop, given in *round. Whether CRs are counted is decided once, outside
+// the loop that nearly every byte of a big file goes through: tested in each round, it cost the
+// scan a tenth of its speed and more.
+template <bool kCountCrs>
+AVX2_INLINE bool PassQuietRounds(const char* data, std::size_t size, std::size_t* at, std::size_t* count,
+                                 const Avx2Stops& v, Round* round) {
+  for (std::size_t i = *at;; i += 64) {
+    if (i + 65 > size) {
+      *at = i;
+      return false;
+    }
     const __m256i low = Load32(data + i);
     const __m256i high = Load32(data + i + 32);
     const __m256i mayLow = MayStop(low, v);
     const __m256i mayHigh = MayStop(high, v);
     const __m256i may = _mm256_or_si256(mayLow, mayHigh);
     if (!_mm256_testz_si256(may, may)) [[unlikely]] {
-      // Only the half that may hold one is looked at closely.
-      if (!_mm256_testz_si256(mayLow, mayLow)) {
-        if (const unsigned mask = StopsAt(data, i, v, stops.endMarkAt, countCrs))
-          return StopAt(data, i, mask, count, crs, v);
-      }
-      if (countCrs) count += CrsIn(low, v);
-      if (!_mm256_testz_si256(mayHigh, mayHigh)) {
-        if (const unsigned mask = StopsAt(data, i + 32, v, stops.endMarkAt, countCrs))
-          return StopAt(data, i + 32, mask, count, crs, v);
-      }
-      if (countCrs) count += CrsIn(high, v);
-    } else if (countCrs) {
-      count += CrsIn(low, v) + CrsIn(high, v);
+      *at = i;
+      *round = {low, high, mayLow, mayHigh};
+      return true;
     }
+    if (kCountCrs) *count += CrsIn(low, v) + CrsIn(high, v);
+  }
+}
+
+__attribute__((target("avx2,popcnt"))) std::size_t FindLineStopAvx2(const char* data, std::size_t size, LineStops stops,
+                                                                    std::size_t* crs) noexcept {
+  const bool countCrs = crs != nullptr;
+  char entries[16];
+  if (!StopEntriesOf(stops, countCrs, entries)) return FindLineStopSse2(data, size, stops, crs);
+  const Avx2Stops v = Avx2Of(stops, entries);
+  std::size_t i = 0;
+  std::size_t count = 0;
+  Round round;
+  while (countCrs ? PassQuietRounds<true>(data, size, &i, &count, v, &round)
+                  : PassQuietRounds<false>(data, size, &i, &count, v, &round)) {
+    // Only the half that may hold one is looked at closely.
+    if (!_mm256_testz_si256(round.mayLow, round.mayLow)) {
+      if (const unsigned mask = StopsAt(data, i, round.mayLow, v, stops.endMarkAt, countCrs))
+        return StopAt(data, i, mask, count, crs, v);
+    }
+    if (countCrs) count += CrsIn(round.low, v);
+    if (!_mm256_testz_si256(round.mayHigh, round.mayHigh)) {
+      if (const unsigned mask = StopsAt(data, i + 32, round.mayHigh, v, stops.endMarkAt, countCrs))
+        return StopAt(data, i + 32, mask, count, crs, v);
+    }
+    if (countCrs) count += CrsIn(round.high, v);
+    i += 64;
   }
   _mm256_zeroupper();
   if (countCrs) *crs += count;

@@ -37,24 +37,44 @@ Stop FirstStop(const char* data, std::size_t size, rtl::LineStops stops, bool co
 }  // namespace
 
 // Each scan, at every place and alignment, against the plain rule: each kind of stop placed in
-// turn, with CRs and a 0x1A before it; a stop just past the end must never be seen.
+// turn, with CRs and a 0x1A before it; a stop just past the end must never be seen. The texts'
+// first characters take each way the AVX2 scan's lookup has of knowing them: an entry of their own
+// ("N", NUL), one that a LF or a CR holds (then the SSE2 scan searches), none above 0x7F.
 TEST(ByteScans, EveryScanStopsWhereTheRuleSaysAtEveryPlaceAndAlignment) {
   const struct {
     const char* name;
     rtl::LineStops stops;
-  } searches[] = {{"a pair", {'N', 'E', false, 0}}, {"one character", {'\0', '\0', true, 0}}};
-  // The pieces placed: each stop, and what looks like one but is not. A 0x1A is a stop only at
-  // one of the places that start a 128-byte block of the file.
-  const struct {
-    std::string bytes;
-    bool onEndMark;
-  } placed[] = {{"\n", false},   {"\r", false},   {"NE", false},  {"N\r", false}, {"Nx", false},
-                {"\r\n", false}, {{'\0'}, false}, {"\rN", false}, {"\x1A", true}, {"\x1A", false}};
+  } searches[] = {{"a pair", {'N', 'E', false, 0}},
+                  {"one character", {'\0', '\0', true, 0}},
+                  {"a pair whose first character shares a LF's entry", {'Z', 'Y', false, 0}},
+                  {"a pair whose first character shares a CR's entry", {'M', 'Y', false, 0}},
+                  {"a pair that starts with an end mark", {'\x1A', 'Y', false, 0}},
+                  {"a pair above 0x7F", {'\xC0', '\xC1', false, 0}}};
   std::vector<char> data(300, 'a');
   for (const rtl::ByteScan kind : {rtl::ByteScan::Portable, rtl::ByteScan::Sse2, rtl::ByteScan::Avx2}) {
     if (!rtl::ProcessorHas(kind)) continue;
     const rtl::ByteScans& set = rtl::ScansOf(kind);
     for (const auto& search : searches) {
+      const char first = search.stops.first;
+      const char second = search.stops.second;
+      // The pieces placed: each stop, and what looks like one but is not: to the lookup, the
+      // first character with its bit 0x10 flipped, 0x1D, and bytes like a TAB. A 0x1A is a stop
+      // only at one of the places that start a 128-byte block of the file.
+      const struct {
+        std::string bytes;
+        bool onEndMark;
+      } placed[] = {{"\n", false},
+                    {"\r", false},
+                    {{first, second}, false},
+                    {{first, '\r'}, false},
+                    {{first, 'x'}, false},
+                    {"\r\n", false},
+                    {{'\0'}, false},
+                    {{'\r', first}, false},
+                    {"\x1A", true},
+                    {"\x1A", false},
+                    {{static_cast<char>(first ^ 0x10), second}, false},
+                    {"\x1D\t\x0B", false}};
       for (const bool countCrs : {false, true}) {
         SCOPED_TRACE(std::string(rtl::NameOf(kind)) + ", " + search.name + (countCrs ? ", counting CRs" : ""));
         for (std::size_t start = 0; start < 17; ++start) {
@@ -65,13 +85,14 @@ TEST(ByteScans, EveryScanStopsWhereTheRuleSaysAtEveryPlaceAndAlignment) {
               for (std::size_t cr = at % 5; cr < at; cr += 7) data[start + cr] = '\r';
               const auto& piece = placed[at % std::size(placed)];
               std::copy(piece.bytes.begin(), piece.bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(start + at));
-              // The end mark's places: on the piece, or elsewhere. A 0x1A just before it, which
-              // is a stop only when it lands on one of them.
+              // The end mark's places: on the piece, or elsewhere. A 0x1A just before it every
+              // other round of the pieces, which is a stop only when it lands on one of them; in
+              // the others the piece stands alone among bytes that are no stop.
               rtl::LineStops stops = search.stops;
               stops.endMarkAt = (piece.onEndMark ? at : at + 1 + at % 100) % 128;
-              if (at > 0) data[start + at - 1] = '\x1A';
+              if (at > 0 && at / std::size(placed) % 2 == 0) data[start + at - 1] = '\x1A';
               // A stop of each kind just past the end.
-              data[start + size] = 'N';
+              data[start + size] = first;
               data[start + size + 1] = '\n';
               const char* from = data.data() + start;
               const Stop expected = FirstStop(from, size, stops, countCrs);
