@@ -37,9 +37,10 @@ Stop FirstStop(const char* data, std::size_t size, rtl::LineStops stops, bool co
 }  // namespace
 
 // Each scan, at every place and alignment, against the plain rule: each kind of stop placed in
-// turn, with CRs and a 0x1A before it; a stop just past the end must never be seen. The texts'
-// first characters take each way the AVX2 scan's lookup has of knowing them: an entry of their own
-// ("N", NUL), one that a LF or a CR holds (then the SSE2 scan searches), none above 0x7F.
+// turn, with CRs before it and, every other round, a 0x1A; a stop just past the end must never be
+// seen. The texts' first characters take each way the AVX2 scan's lookup has of knowing them: an
+// entry of their own ("N", NUL), one that a LF or a CR holds (then the SSE2 scan searches), none
+// above 0x7F.
 TEST(ByteScans, EveryScanStopsWhereTheRuleSaysAtEveryPlaceAndAlignment) {
   const struct {
     const char* name;
