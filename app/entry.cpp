@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/run_sequence.h"
+#include "rtl/dll_search.h"
 #include "rtl/error_report.h"
 #include "rtl/errors.h"
 #include "rtl/messages.h"
@@ -16,18 +17,6 @@
 namespace app {
 
 namespace {
-
-// The program runs elevated from a folder of other people's DLLs: a DLL loaded later on (by the
-// system, on our behalf) must come from the system folder only. Looked up at run time, so that
-// the program still starts on a system without it.
-void RestrictDllSearch() {
-  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-  const HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
-  const auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-      reinterpret_cast<void*>(::GetProcAddress(kernel, "SetDefaultDllDirectories")));
-  if (setDefault != nullptr) setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
-  ::SetDllDirectoryA("");
-}
 
 // Libraries that the first message box has loaded by bare name, by a path that does not keep to
 // the restricted search, as measured with Wine's loader trace: uxtheme.dll, loaded by user32 as
@@ -56,7 +45,7 @@ void RaiseOutOfMemory() {
 // Keeps DLL loading to the system folder, loading there at once the DLLs that the message box
 // would later load by name.
 void RestrictDllLoading() {
-  RestrictDllSearch();
+  rtl::RestrictDllSearch();
   PreloadSystemDlls();
 }
 

@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "app/notices.h"
-#include "app/required_files.h"
 #include "app/texts.h"
 #include "engine_config/cfg_patch.h"
+#include "engine_config/engine_files.h"
 #include "engine_config/registry_settings.h"
 #include "rtl/file_exists.h"
 #include "rtl/held_folder.h"
@@ -52,7 +52,7 @@ std::wstring FolderNoticeText(const ProgramFolder& folder) {
 
 std::vector<std::string_view> CheckRequiredFiles(const std::string& AppDir) {
   std::vector<std::string_view> missing;
-  for (const std::string_view name : RequiredFiles) {
+  for (const std::string_view name : engine_config::RequiredFiles) {
     if (!rtl::FileExists(AppDir + std::string(name))) missing.push_back(name);
   }
   return missing;
@@ -94,7 +94,7 @@ void RunSetup() {
     ShowNotice(MissingFilesNotice(AppDir, missing), NoticeIcon::Warning, NoticeEvent::FilesMissing);
     return;
   }
-  const rtl::ExactPath CfgFileName = heldFolder->PathOf(ConfigFileEntry);
+  const rtl::ExactPath CfgFileName = heldFolder->PathOf(engine_config::ConfigFileEntry);
   engine_config::PatchCfgValue(*heldFolder, CfgFileName, kNetDirEntry, AppDir);
   heldFolder.reset();
   RegisterEngine({AppDir, CfgFileName.Ansi()});

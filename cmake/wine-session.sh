@@ -130,20 +130,24 @@
 #   read: on a cached 256 MiB file, read in 28 to 40 ms, that alone is 0.2 of the bench's
 #   whole-run ratio. Windows answers them from the open handle (not measured here): the checks
 #   stay as they are.
-# - Wine's cmd, as deploy.cmd meets it (measured under code page 1251; the tests pass under all
-#   three layouts):
-#   - after "call" and inside a loop's block, the "||" branch runs whatever the status was, and
-#     an "exit /b" inside a loop's block does not end the loop; "if errorlevel" is kept;
-#   - "for /f" over a program's output or a file widens each byte to a character (Latin-1),
-#     while reg and xcopy print through the OEM code page and echo through the ANSI one: a
-#     Cyrillic folder printed by reg never equals the same folder given on the command line,
-#     but it equals itself as xcopy prints it;
-#   - reg query has no /f (search) option: it refuses the command line;
-#   - a lone "%" in the command line of "cmd /c" is dropped, where Windows keeps it;
-#   - "start /wait" leaves the started program's exit status in errorlevel, as on Windows.
-#   - run as root, its copy replaces a read-only file, which Windows refuses with access denied:
-#     deploy.cmd lifts the attribute first, a step that no test under Wine can prove (a test's
-#     hook reaches its own process only, not cmd).
+# - Wine's cmd, as the deployment script of earlier releases met it (measured under code page
+#   1251): after "call" and inside a loop's block, the "||" branch runs whatever the status was;
+#   "for /f" over a program's output widens each byte to a character (Latin-1), while reg prints
+#   through the OEM code page; a lone "%" in the command line of "cmd /c" is dropped, where
+#   Windows keeps it. The deployer is a program for that reason: it reads the registry and
+#   compares the folder itself.
+# - A folder made with a security descriptor keeps none: Wine maps the descriptor onto the
+#   folder's file mode (SYSTEM and Administrators full control, Users read and run give 0750)
+#   and reads the mode back as an access list (0750: the owner's entry alone; a folder made
+#   without one, 0755, also allows Everyone to read; 0777 allows Everyone to write). Reading it
+#   back needs a handle with READ_CONTROL, as on Windows.
+# - CreateProcessW of a file that is no program fails at once (ERROR_BAD_EXE_FORMAT); a program
+#   whose manifest asks for administrator rights starts without a prompt, as Wine's user is one.
+# - A rename through a handle onto a host symlink replaces the link itself, as on Windows: the
+#   file it led to keeps its bytes and mode. Onto a hard link, it replaces that one name.
+#   A running program's file cannot be replaced (access denied), as on Windows.
+# - ReportEventW traces an error event's strings on the err channel, which the tests' default
+#   WINEDEBUG shows: the lines "err:eventlog:ReportEventW" in a test's output are events.
 set -euo pipefail
 # Every Wine process of a session runs without the host's address randomisation (setarch -R, which
 # its children inherit): see the note on the shared user data above.

@@ -1,4 +1,5 @@
-// ApplyRegistrySettings and the table of keys and values it writes.
+// ApplyRegistrySettings and the table of keys and values it writes; the values read back that
+// tell a deployment the run was done.
 #include "engine_config/registry_settings.h"
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "rtl/registry.h"
+#include "rtl/text_codec.h"
 
 namespace engine_config {
 
@@ -77,7 +79,8 @@ constexpr std::array kGroups = {
 
 // The engine is a 32-bit program: its settings belong in the 32-bit view of the registry,
 // whichever build of this program writes them.
-constexpr REGSAM kAccess = KEY_ALL_ACCESS | KEY_WOW64_32KEY;
+constexpr REGSAM kEngineView = KEY_WOW64_32KEY;
+constexpr REGSAM kAccess = KEY_ALL_ACCESS | kEngineView;
 
 // The data a value gets in the run with these paths.
 std::string ValueData(const RegistryValue& value, const EnginePaths& paths) {
@@ -112,6 +115,32 @@ bool ApplyRegistrySettings(const EnginePaths& paths) {
     if (!WriteGroup(registry, group, paths)) everyKeyOpened = false;
   }
   return everyKeyOpened;
+}
+
+std::vector<DetectionValue> DetectionValues(const EnginePaths& paths) {
+  std::vector<DetectionValue> detection;
+  for (const RegistryGroup& group : kGroups) {
+    // The folder, in the engine's key; the last value written, in each of the others.
+    const RegistryValue* value = &group.values.back();
+    for (const RegistryValue& candidate : group.values) {
+      if (candidate.source == ProgramFolder) value = &candidate;
+    }
+    detection.push_back({group.key, value->name, ValueData(*value, paths), value->source != Fixed});
+  }
+  return detection;
+}
+
+std::optional<DetectionMiss> FindDetectionMiss(const EnginePaths& paths) {
+  for (DetectionValue& value : DetectionValues(paths)) {
+    std::optional<std::wstring> found =
+        rtl::ReadStringValue(HKEY_LOCAL_MACHINE, std::string(value.key), std::string(value.name), kEngineView);
+    const std::wstring wanted = rtl::Decode(value.data, CP_ACP);
+    const bool holds =
+        found && ::CompareStringOrdinal(found->c_str(), static_cast<int>(found->size()), wanted.c_str(),
+                                        static_cast<int>(wanted.size()), value.isPath ? TRUE : FALSE) == CSTR_EQUAL;
+    if (!holds) return DetectionMiss{std::move(value), std::move(found)};
+  }
+  return std::nullopt;
 }
 
 }  // namespace engine_config

@@ -38,7 +38,8 @@ EReadError::EReadError() : EStreamError(messages::kStreamReadError) {}
 EWriteError::EWriteError() : EStreamError(messages::kStreamWriteError) {}
 
 EFReplaceError::EFReplaceError(const std::string& target, std::uint32_t errorCode)
-    : EFileStreamError(Format(messages::kCannotReplaceFile, target.c_str(), static_cast<unsigned>(errorCode))) {}
+    : EFileStreamError(Format(messages::kCannotReplaceFile, target.c_str(), static_cast<unsigned>(errorCode))),
+      errorCode_(errorCode) {}
 
 EFReplaceError::EFReplaceError(const std::string& target, ReplaceRefusal why)
     : EFileStreamError(RefusalMessage(target, why)) {}

@@ -86,6 +86,11 @@ class EFReplaceError : public EFileStreamError {
   EFReplaceError(const std::string& target, std::uint32_t errorCode);
   EFReplaceError(const std::string& target, ReplaceRefusal why);
   const char* ClassName() const noexcept override { return "EFReplaceError"; }
+  // The system's error code of a replace that the system refused; 0 for one that was kept from it.
+  std::uint32_t SystemError() const noexcept { return errorCode_; }
+
+ private:
+  std::uint32_t errorCode_ = 0;
 };
 
 class ERegistryException : public Exception {

@@ -48,6 +48,17 @@ std::optional<TFileStream> TFileStream::TryOpen(const ExactPath& path, FileMode 
   return TFileStream(std::move(handle));
 }
 
+std::optional<TFileStream> TFileStream::TryOpenShared(const std::wstring& path) {
+  FileHandle handle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) return std::nullopt;
+  if (::GetFileType(handle.Get()) != FILE_TYPE_DISK) {
+    ::SetLastError(ERROR_BAD_FILE_TYPE);
+    return std::nullopt;
+  }
+  return TFileStream(std::move(handle));
+}
+
 std::int64_t TFileStream::Size() const {
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(handle_.Get(), &size)) Raise<EReadError>();

@@ -24,6 +24,10 @@ class TFileStream {
   // The stream when the file opens in that mode, with the system's error code left otherwise;
   // EFOpenError when what opened is not a disk file (a pipe, say), which a read could wait on forever.
   static std::optional<TFileStream> TryOpen(const ExactPath& path, FileMode mode);
+  // An existing disk file of a folder the caller trusts (its own), at a path of any spelling,
+  // for reading and shared with readers; none when it does not open, with the system's error
+  // code left (ERROR_FILE_NOT_FOUND, say; ERROR_BAD_FILE_TYPE when it is no disk file).
+  static std::optional<TFileStream> TryOpenShared(const std::wstring& path);
 
   std::int64_t Size() const;                                // EReadError when the size cannot be read
   void Seek(std::int64_t offset);                           // from the start; EReadError on failure

@@ -47,6 +47,13 @@ struct FileHandleTraits {
   static bool Close(Handle h) noexcept { return ::CloseHandle(h) != FALSE; }
 };
 
+// Process and thread handles, which are null when there is none.
+struct KernelHandleTraits {
+  using Handle = HANDLE;
+  static Handle Invalid() noexcept { return nullptr; }
+  static bool Close(Handle h) noexcept { return ::CloseHandle(h) != FALSE; }
+};
+
 struct FindHandleTraits {
   using Handle = HANDLE;
   static Handle Invalid() noexcept { return INVALID_HANDLE_VALUE; }
@@ -71,11 +78,19 @@ struct DesktopTraits {
   static bool Close(Handle h) noexcept { return ::CloseDesktop(h) != FALSE; }
 };
 
-using FileHandle = UniqueHandle<FileHandleTraits>;  // CreateFile results
+struct LocalMemoryTraits {
+  using Handle = void*;
+  static Handle Invalid() noexcept { return nullptr; }
+  static bool Close(Handle h) noexcept { return ::LocalFree(h) == nullptr; }
+};
+
+using FileHandle = UniqueHandle<FileHandleTraits>;      // CreateFile results
+using KernelHandle = UniqueHandle<KernelHandleTraits>;  // CreateProcess results
 using FindHandle = UniqueHandle<FindHandleTraits>;
 using RegKey = UniqueHandle<RegKeyTraits>;
 using EventSource = UniqueHandle<EventSourceTraits>;  // RegisterEventSource results
 using Desktop = UniqueHandle<DesktopTraits>;          // OpenInputDesktop results
+using LocalMemory = UniqueHandle<LocalMemoryTraits>;  // what the system gives the caller to LocalFree
 
 // Runs an action when the scope is left, by any path, unless dismissed first. Named, never a
 // temporary: a guard that is not kept would run its action at once.

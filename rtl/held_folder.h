@@ -37,6 +37,10 @@ class HeldFolder {
   HANDLE Handle() const noexcept { return handle_.Get(); }
   ExactPath PathOf(std::string_view name) const { return path_ + name; }
 
+  // Whether the open folder is this one, by its identity (and, where identities cannot tell two
+  // file systems apart, by its final path too).
+  bool IsThisFolder(HANDLE folder) const noexcept;
+
   // Whether the folder's own path still leads to this folder: another program may have moved it
   // away and put something else, or nothing, under its name.
   bool IsAtItsPath() const noexcept;
@@ -64,8 +68,6 @@ class HeldFolder {
   void RemoveLeftover(const ExactPath& path) const noexcept;
 
  private:
-  bool IsThisFolder(HANDLE folder) const noexcept;
-
   ExactPath path_;
   FileHandle handle_;
   std::optional<FileIdentity> id_;

@@ -32,12 +32,21 @@ bool MayPassOnRetry(DWORD error, bool targetResists) {
   return error == ERROR_ACCESS_DENIED && !targetResists;
 }
 
+// A leftover under the copy's name is never reused: it may be a link to a file elsewhere, or
+// carry attributes. When it cannot be removed, creating the copy fails and says so.
+ExactPath WithoutLeftover(const HeldFolder& folder, ExactPath path) {
+  folder.RemoveLeftover(path);
+  return path;
+}
+
+}  // namespace
+
 // The old file's read-only attribute, taken off only when Windows refuses to replace the file
 // for it (files copied from a CD are read-only), and given back to the file itself, found by its
 // identity, wherever it keeps a name: the old name when the replace fails, another hard link when
 // it passes. A system that replaces a read-only file (Wine run as root) never has it lifted, so
 // no other name of the file ever loses it there.
-class ReadOnlyLift {
+class PendingFile::ReadOnlyLift {
  public:
   ReadOnlyLift(const HeldFolder& folder, const ExactPath& target, const std::optional<BY_HANDLE_FILE_INFORMATION>& old,
                const FileMarks& oldMarks)
@@ -85,15 +94,6 @@ class ReadOnlyLift {
   bool replaced_ = false;
 };
 
-// A leftover under the copy's name is never reused: it may be a link to a file elsewhere, or
-// carry attributes. When it cannot be removed, creating the copy fails and says so.
-ExactPath WithoutLeftover(const HeldFolder& folder, ExactPath path) {
-  folder.RemoveLeftover(path);
-  return path;
-}
-
-}  // namespace
-
 PendingFile::PendingFile(const HeldFolder& folder, const ExactPath& target, std::string_view suffix)
     : folder_(folder),
       target_(target),
@@ -122,12 +122,33 @@ void PendingFile::Replace(TFileStream& old) {
   if (oldInfo) SetAttributes(stream_.Handle(), oldInfo->dwFileAttributes & kKeptAttributes);
   old.Close();
   ReadOnlyLift readOnly(folder_, target_, oldInfo, oldMarks);
+  RenameIntoPlace(readOnly, &oldMarks);
+}
 
+void PendingFile::PutInPlace() {
+  stream_.Flush();
+  std::optional<BY_HANDLE_FILE_INFORMATION> standing;
+  FileMarks standingMarks;
+  {
+    // Closed before the rename: Windows replaces no file that a handle has open.
+    const FileHandle entry = OpenEntry(target_, FILE_READ_ATTRIBUTES);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (entry && !IsNameSurrogate(entry.Get()) && folder_.Places(entry.Get(), target_) &&
+        ::GetFileInformationByHandle(entry.Get(), &info) && info.nNumberOfLinks == 1) {
+      standing = info;
+      standingMarks = MarksOf(entry.Get());
+    }
+  }
+  ReadOnlyLift readOnly(folder_, target_, standing, standingMarks);
+  RenameIntoPlace(readOnly, nullptr);
+}
+
+void PendingFile::RenameIntoPlace(ReadOnlyLift& readOnly, const FileMarks* oldMarks) {
   for (int attempt = 1;; ++attempt) {
     // From the close of the old file on, another program may save it anew (its save would be
     // lost under the copy), or put another file under either name (which the rename would then
     // put in place). Checked again before every attempt, since the waits are for such programs.
-    if (!folder_.NameHolds(target_, oldMarks, Proof::ClearSignRefuses)) {
+    if (oldMarks != nullptr && !folder_.NameHolds(target_, *oldMarks, Proof::ClearSignRefuses)) {
       Raise<EFReplaceError>(target_.Ansi(), ReplaceRefusal::FileChanged);
     }
     if (!folder_.NameHolds(path_, MarksOf(stream_.Handle()), Proof::Required)) {

@@ -39,7 +39,21 @@ class PendingFile {
   // hold the file it should: the copy's, the old file's, or afterwards the target's.
   void Replace(TFileStream& old);
 
+  // Puts the file, whole and on the disk, in place of whatever stands under the target's name,
+  // which the run did not read: as a name, so that a hard link or a symbolic link there is
+  // replaced and the file it led to keeps its bytes and its attributes. The file keeps normal
+  // attributes. A read-only file there has the attribute lifted only when it lies in the folder
+  // under that very name and has no other name: the attribute of a file that has one is the
+  // other name's too. Waits a little for another program that holds the target. EWriteError or
+  // EFReplaceError, as Replace.
+  void PutInPlace();
+
  private:
+  class ReadOnlyLift;
+  // The rename with its retries and the checks around it; oldMarks, when given, are what the
+  // target must still hold before each attempt.
+  void RenameIntoPlace(ReadOnlyLift& readOnly, const FileMarks* oldMarks);
+
   const HeldFolder& folder_;
   ExactPath target_;
   ExactPath path_;

@@ -1,9 +1,12 @@
-// TRegistry on RegCreateKeyExA and RegSetValueExA.
+// TRegistry on RegCreateKeyExA and RegSetValueExA; ReadStringValue on RegQueryValueExW.
 #include "rtl/registry.h"
+
+#include <vector>
 
 #include "rtl/errors.h"
 #include "rtl/format.h"
 #include "rtl/messages.h"
+#include "rtl/text_codec.h"
 
 namespace rtl {
 
@@ -23,6 +26,31 @@ void TRegistry::WriteString(const std::string& name, const std::string& value) {
   const auto size = static_cast<DWORD>(value.size() + 1);
   if (::RegSetValueExA(current_.Get(), name.c_str(), 0, REG_SZ, data, size) != ERROR_SUCCESS) {
     Raise<ERegistryException>(Format(messages::kCannotSetData, name.c_str()));
+  }
+}
+
+std::optional<std::wstring> ReadStringValue(HKEY root, const std::string& key, const std::string& name, REGSAM view) {
+  HKEY opened = nullptr;
+  if (::RegOpenKeyExW(root, Decode(key, CP_ACP).c_str(), 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  const RegKey open(opened);
+  const std::wstring valueName = Decode(name, CP_ACP);
+  // The value may change between the two calls: read until one fits.
+  std::vector<BYTE> data(256);
+  for (;;) {
+    DWORD type = 0;
+    auto size = static_cast<DWORD>(data.size());
+    const LSTATUS status = ::RegQueryValueExW(open.Get(), valueName.c_str(), nullptr, &type, data.data(), &size);
+    if (status == ERROR_MORE_DATA) {
+      data.resize(size + sizeof(wchar_t));
+      continue;
+    }
+    if (status != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
+    std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t));
+    // The stored terminator, when there is one, is not part of the text.
+    if (!text.empty() && text.back() == L'\0') text.pop_back();
+    return text;
   }
 }
 

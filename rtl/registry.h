@@ -1,8 +1,10 @@
-// TRegistry: one open key at a time under a root key, string values, ERegistryException on a failed write.
+// TRegistry: one open key at a time under a root key, string values, ERegistryException on a
+// failed write; and reading a string value back as the system holds it.
 #pragma once
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "rtl/handles.h"
@@ -30,5 +32,10 @@ class TRegistry {
   REGSAM access_;
   RegKey current_;
 };
+
+// The REG_SZ value name of key below root in the view that access names (KEY_WOW64_32KEY, say),
+// read through the wide call, so that no console or ANSI code page stands between it and the
+// caller; none when the key or the value is missing or the value is no string.
+std::optional<std::wstring> ReadStringValue(HKEY root, const std::string& key, const std::string& name, REGSAM view);
 
 }  // namespace rtl

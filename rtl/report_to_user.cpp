@@ -3,15 +3,14 @@
 
 #include <cstddef>
 
+#include "rtl/event_log.h"
 #include "rtl/handles.h"
 
 namespace rtl {
 namespace {
 
 // The events' source, the same however the program's file is named or spelt, so that a
-// deployment tool can ask for the program's events by one name. Event Viewer shows an event with
-// the note that its description cannot be found, then the strings, since the program registers
-// no event source (that would write a key that is not the engine's).
+// deployment tool can ask for the program's events by one name.
 constexpr wchar_t kEventSource[] = L"engine_setup";
 
 WORD EventTypeOf(UINT style) {
@@ -20,13 +19,6 @@ WORD EventTypeOf(UINT style) {
     case MB_ICONWARNING: return EVENTLOG_WARNING_TYPE;
     default: return EVENTLOG_ERROR_TYPE;
   }
-}
-
-void WriteEvent(const std::wstring& text, const std::wstring& caption, UINT style, DWORD eventId) noexcept {
-  const EventSource source(::RegisterEventSourceW(nullptr, kEventSource));
-  if (!source) return;
-  const wchar_t* strings[] = {caption.c_str(), text.c_str()};
-  ::ReportEventW(source.Get(), EventTypeOf(style), 0, eventId, nullptr, 2, 0, strings, nullptr);
 }
 
 // A desktop's name, read into name; false when it cannot be. No allocation: the caller may be
@@ -75,7 +67,7 @@ void ReportToUser(const std::wstring& text, const std::wstring& caption, UINT st
   // A box that was shown gives the button that closed it; 0 is the documented failure, and Wine
   // with no display gives -1 (error 1400): neither reached anybody.
   if (DesktopIsVisible() && ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), style) > 0) return;
-  WriteEvent(text, caption, style, eventId);
+  WriteApplicationEvent(kEventSource, EventTypeOf(style), eventId, {caption.c_str(), text.c_str()});
 }
 
 }  // namespace rtl

@@ -1,9 +1,10 @@
 #!/bin/bash
-# Builds the release package from scratch: engine_setup.exe, deploy.cmd for deployment tools,
-# a read-me for end users and SHA256SUMS, in a zip. Unsigned, its bytes depend on the commit alone. Prints the SHA-256 of
-# the exe and the zip. Usage: release.sh [OUTPUT-FOLDER] (default dist/).
+# Builds the release package from scratch: engine_setup.exe, engine_deploy.exe for deployment
+# tools, a read-me for end users and SHA256SUMS, in a zip. Unsigned, its bytes depend on the
+# commit alone. Prints the SHA-256 of the two exes and the zip.
+# Usage: release.sh [OUTPUT-FOLDER] (default dist/).
 #
-# Signs the exe with Authenticode when given a code-signing certificate:
+# Signs both exes with Authenticode when given a code-signing certificate:
 #   SIGN_CERT=cert.pem SIGN_KEY=key.pem          a certificate (chain) and its key, PEM or DER
 #   SIGN_PKCS12=bundle.p12 [SIGN_PASSWORD=...]   or one PKCS#12 file and its password
 #   SIGN_TIMESTAMP_URL=http://...                optional: a time-stamping server, so that the
@@ -20,7 +21,7 @@ build=$out/build
 rm -rf "$build"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target engine_setup -j "$(nproc)" >/dev/null
+cmake --build "$build" --target engine_setup engine_deploy -j "$(nproc)" >/dev/null
 
 package=$out/package
 rm -rf "$package" "$out/engine_setup.zip"
@@ -50,28 +51,28 @@ sign() {
   osslsigncode "${args[@]}" >/dev/null
 }
 
+exes=(engine_setup.exe engine_deploy.exe)
 if [ -n "${SIGN_PKCS12:-}" ] || [ -n "${SIGN_CERT:-}" ]; then
   if [ -z "${SIGN_PKCS12:-}" ] && [ -z "${SIGN_KEY:-}" ]; then
     echo "release: SIGN_CERT needs SIGN_KEY" >&2
     exit 2
   fi
-  sign "$build/bin/engine_setup.exe" "$package/engine_setup.exe"
-  echo "release: engine_setup.exe signed"
+  for exe in "${exes[@]}"; do
+    sign "$build/bin/$exe" "$package/$exe"
+    echo "release: $exe signed"
+  done
 else
-  cp "$build/bin/engine_setup.exe" "$package/"
+  for exe in "${exes[@]}"; do cp "$build/bin/$exe" "$package/"; done
 fi
 rm -rf "$build"
-# cmd reads a batch file with bare LF line ends wrongly around its labels: it ships in CR LF,
-# as it is kept.
-cp "$root/deploy/deploy.cmd" "$package/"
 
 # Every file in the zip carries the commit's time, so the archive is as repeatable as the exe.
 stamp=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 946684800)
 # CR LF, so that Notepad on older Windows shows one line a file; sha256sum -c reads it as well.
-(cd "$package" && sha256sum engine_setup.exe deploy.cmd READ-ME.txt | sed 's/$/\r/' >SHA256SUMS)
+(cd "$package" && sha256sum "${exes[@]}" READ-ME.txt | sed 's/$/\r/' >SHA256SUMS)
 touch -d "@$stamp" "$package"/*
-(cd "$package" && TZ=UTC zip -X -q -D "$out/engine_setup.zip" engine_setup.exe deploy.cmd READ-ME.txt SHA256SUMS)
+(cd "$package" && TZ=UTC zip -X -q -D "$out/engine_setup.zip" "${exes[@]}" READ-ME.txt SHA256SUMS)
 
-cp "$package/engine_setup.exe" "$out/engine_setup.exe"
+for exe in "${exes[@]}"; do cp "$package/$exe" "$out/$exe"; done
 rm -rf "$package"
-(cd "$out" && sha256sum engine_setup.exe engine_setup.zip)
+(cd "$out" && sha256sum "${exes[@]}" engine_setup.zip)

@@ -16,11 +16,17 @@ set(since_6.0 CompareStringOrdinal GetFileInformationByHandleEx GetFinalPathName
 set(since_5.1.1 SetDllDirectoryA)
 set(since_5.1 AddVectoredExceptionHandler GetModuleHandleExA RemoveVectoredExceptionHandler)
 set(since_5.0
+  # shell32
+  CommandLineToArgvW
   # advapi32
+  ConvertSidToStringSidW ConvertStringSecurityDescriptorToSecurityDescriptorW GetAce GetSecurityInfo
+  GetTokenInformation LookupAccountSidW OpenProcessToken RegOpenKeyExW RegQueryValueExW
   DeregisterEventSource RegCloseKey RegCreateKeyExA RegOpenKeyExA RegSetValueExA RegisterEventSourceW ReportEventW
   # user32
-  CloseDesktop GetProcessWindowStation GetThreadDesktop GetUserObjectInformationW MessageBoxW OpenInputDesktop
+  wsprintfW CloseDesktop GetProcessWindowStation GetThreadDesktop GetUserObjectInformationW MessageBoxW OpenInputDesktop
   # kernel32
+  CreateDirectoryW CreateProcessW FormatMessageW GetCommandLineW GetConsoleMode GetExitCodeProcess GetFileAttributesW
+  GetFullPathNameW GetModuleHandleW GetStdHandle IsDBCSLeadByteEx LoadLibraryW LocalFree WriteConsoleW
   CloseHandle CreateEventA CreateFileA CreateFileW CreateSemaphoreA CreateSemaphoreW DeleteCriticalSection DuplicateHandle
   EnterCriticalSection ExitProcess FileTimeToDosDateTime FileTimeToLocalFileTime FileTimeToSystemTime
   FindClose FindFirstFileA FlushFileBuffers FreeLibrary GetACP GetCurrentProcess GetCurrentProcessId
@@ -36,6 +42,11 @@ set(since_5.0
 set(levels 5.0 5.1 5.1.1 6.0)
 
 set(allowed kernel32.dll user32.dll advapi32.dll msvcrt.dll)
+# A program that needs one more of the system's own DLLs names it (the deployer: shell32.dll,
+# for splitting its command line by Windows' rules).
+if(EXTRA_DLLS)
+  list(APPEND allowed ${EXTRA_DLLS})
+endif()
 # objdump prints each import table as "DLL Name: x.dll" and then one row per function.
 string(REGEX MATCH "The Import Tables.*" tables "${dump}")
 string(REGEX REPLACE "\n[^\n]*(Delay Import|The Export|PE File Base)[^\n]*.*" "" tables "${tables}")
@@ -61,14 +72,19 @@ foreach(row IN LISTS rows)
       endif()
     endforeach()
     if(since STREQUAL "")
-      message(FATAL_ERROR "${EXE} imports ${dll}!${function}, which is not in the list of imports of "
-                          "tests/check_imports.cmake: add it with the first Windows that has it")
+      list(APPEND unknown ${dll}!${function})
+      continue()
     endif()
     if(since VERSION_GREATER floor)
       message(FATAL_ERROR "${EXE} imports ${dll}!${function}, which Windows ${floor} does not have")
     endif()
   endif()
 endforeach()
+if(unknown)
+  list(JOIN unknown " " unknown)
+  message(FATAL_ERROR "${EXE} imports ${unknown}, which are not in the list of imports of "
+                      "tests/check_imports.cmake: add each with the first Windows that has it")
+endif()
 if(NOT seen_dll)
   message(FATAL_ERROR "no import table found in ${EXE}")
 endif()

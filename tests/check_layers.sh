@@ -1,6 +1,7 @@
 #!/bin/bash
-# Fails when an include crosses a layer the wrong way. The layers, top to bottom: app/,
-# engine_config/, rtl/; a file may include its own layer and those below it, never one above.
+# Fails when an include crosses a layer the wrong way. The layers, top to bottom: app/ and deploy/
+# (the two programs, side by side), engine_config/, rtl/; a file may include its own layer and
+# those below it, never one above nor the other program.
 # Usage: check_layers.sh [SOURCE-ROOT] (default: the project root).
 set -euo pipefail
 root=${1:-$(dirname "$0")/..}
@@ -17,7 +18,9 @@ check() {
     done < <(grep -HnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"${above}/" -r "$folder" --include='*.h' --include='*.cpp' --include='*.rc' || true)
   done
 }
-check rtl engine_config app
-check engine_config app
-[ "$status" -eq 0 ] && echo "layers: app -> engine_config -> rtl, no include against the grain"
+check rtl engine_config app deploy
+check engine_config app deploy
+check app deploy
+check deploy app
+[ "$status" -eq 0 ] && echo "layers: app or deploy -> engine_config -> rtl, no include against the grain"
 exit "$status"

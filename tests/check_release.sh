@@ -7,8 +7,9 @@ rm -rf "$work"
 "$root/scripts/release.sh" "$work/first"
 "$root/scripts/release.sh" "$work/second"
 cmp "$work/first/engine_setup.exe" "$work/second/engine_setup.exe"
+cmp "$work/first/engine_deploy.exe" "$work/second/engine_deploy.exe"
 cmp "$work/first/engine_setup.zip" "$work/second/engine_setup.zip"
-echo "both builds gave the same engine_setup.exe and engine_setup.zip"
+echo "both builds gave the same engine_setup.exe, engine_deploy.exe and engine_setup.zip"
 
 # The read-me as Notepad on any Windows shows it: UTF-8 with a byte-order mark, CR LF line ends,
 # the Russian part first and the English one after it.
@@ -35,8 +36,8 @@ rm -rf "$sums" && mkdir -p "$sums"
 (cd "$sums" && sha256sum -c --quiet SHA256SUMS) || { echo "SHA256SUMS does not check" >&2; exit 1; }
 echo "SHA256SUMS: CR LF, and it checks"
 
-# deploy.cmd as it is kept, in CR LF, which cmd needs to find its labels.
-cmp "$sums/deploy.cmd" "$root/deploy/deploy.cmd" || { echo "deploy.cmd in the zip is not the project's" >&2; exit 1; }
-lines=$(wc -l <"$sums/deploy.cmd")
-[ "$(grep -c $'\r$' "$sums/deploy.cmd")" -eq "$lines" ] || { echo "deploy.cmd does not end every line in CR LF" >&2; exit 1; }
-echo "deploy.cmd: in the package, in CR LF"
+# The package holds the two programs, the read-me and the sums, nothing else.
+listed=$(cd "$sums" && ls | tr '\n' ' ')
+[ "$listed" = "READ-ME.txt SHA256SUMS engine_deploy.exe engine_setup.exe " ] ||
+  { echo "the package holds: $listed" >&2; exit 1; }
+echo "the package: engine_setup.exe, engine_deploy.exe, READ-ME.txt, SHA256SUMS"

@@ -44,16 +44,18 @@ SIGN_CERT=$work/cert.pem SIGN_KEY=$work/key.pem "$root/scripts/release.sh" "$wor
 SIGN_PKCS12=$work/bundle.p12 SIGN_PASSWORD=test-password "$root/scripts/release.sh" "$work/signed-p12" >/dev/null
 
 for signed in signed signed-p12; do
-  osslsigncode verify -CAfile cert.pem -in "$signed/engine_setup.exe" >"$signed.verify" 2>&1 ||
-    { cat "$signed.verify"; echo "FAIL: the $signed exe does not verify"; exit 1; }
-  osslsigncode remove-signature -in "$signed/engine_setup.exe" -out "$signed-stripped.exe" >/dev/null
-  cmp "$signed-stripped.exe" unsigned/engine_setup.exe ||
-    { echo "FAIL: signing the $signed exe changed more than its signature"; exit 1; }
+  for exe in engine_setup.exe engine_deploy.exe; do
+    osslsigncode verify -CAfile cert.pem -in "$signed/$exe" >"$signed.verify" 2>&1 ||
+      { cat "$signed.verify"; echo "FAIL: the $signed $exe does not verify"; exit 1; }
+    osslsigncode remove-signature -in "$signed/$exe" -out "$signed-stripped.exe" >/dev/null
+    cmp "$signed-stripped.exe" "unsigned/$exe" ||
+      { echo "FAIL: signing the $signed $exe changed more than its signature"; exit 1; }
+  done
   unzip -p "$signed/engine_setup.zip" SHA256SUMS >"$signed.sums"
   (mkdir -p "$signed.unzipped" && cd "$signed.unzipped" && unzip -q "../$signed/engine_setup.zip" && sha256sum -c --quiet SHA256SUMS) ||
     { echo "FAIL: the $signed package's SHA256SUMS do not match its files"; exit 1; }
 done
-echo "the signed exe verifies against the certificate, and is the unsigned build plus its signature"
+echo "the signed exes verify against the certificate, and each is the unsigned build plus its signature"
 
 # One byte of the code changed.
 cp signed/engine_setup.exe tampered.exe

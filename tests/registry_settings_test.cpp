@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "tests/support/expected.h"
 #include "tests/support/import_hook.h"
 #include "tests/support/registry_helpers.h"
+#include "tests/support/text.h"
 #include "tests/support/time_limit.h"
 
 using app::RegisterEngine;
@@ -213,4 +216,44 @@ TEST_F(RegistrySettings, ValuesAreWrittenInTheTablesOrder) {
     Apply();
   }
   EXPECT_EQ(valuesWritten, expected);
+}
+
+// The deployer's check reads back what this step writes: the README's detection rule, taken from
+// the step's own table, so that a change of the table changes the check with it. DLLPATH is
+// compared as Windows compares paths, the other three exactly.
+TEST_F(RegistrySettings, TheDetectionValuesAreTheReadmesRuleAndHoldAfterTheStep) {
+  const struct {
+    const char* key;
+    const char* name;
+    std::string data;
+  } rule[] = {
+      {kEngineKey, "DLLPATH", kPaths.AppDir},
+      {kParadoxInitKey, "VERSION", "4.0"},
+      {kTableCreateKey, "STRICTINTEGRTY", "TRUE"},
+      {kSystemInitKey, "VERSION", "4.0"},
+  };
+  const std::vector<engine_config::DetectionValue> detection = engine_config::DetectionValues(kPaths);
+  ASSERT_EQ(detection.size(), std::size(rule));
+  for (std::size_t i = 0; i < detection.size(); ++i) {
+    EXPECT_EQ(detection[i].key, rule[i].key);
+    EXPECT_EQ(detection[i].name, rule[i].name);
+    EXPECT_EQ(detection[i].data, rule[i].data);
+    EXPECT_EQ(detection[i].isPath, i == 0);
+  }
+
+  EXPECT_TRUE(engine_config::FindDetectionMiss(kPaths).has_value()) << "nothing written yet";
+  Apply();
+  EXPECT_FALSE(engine_config::FindDetectionMiss(kPaths).has_value());
+  SetRegistryString(kEngineKey, "DLLPATH", "c:\\program FOLDER\\");
+  EXPECT_FALSE(engine_config::FindDetectionMiss(kPaths).has_value()) << "a path in other letter case is the same";
+  for (const auto& value : rule) {
+    SCOPED_TRACE(value.name);
+    Apply();
+    const std::string other = value.data == "4.0" ? "4.0 " : value.data == "TRUE" ? "true" : "C:\\Elsewhere\\";
+    SetRegistryString(value.key, value.name, other);
+    const auto miss = engine_config::FindDetectionMiss(kPaths);
+    ASSERT_TRUE(miss.has_value());
+    EXPECT_EQ(miss->value.name, value.name);
+    EXPECT_EQ(miss->found, std::optional<std::wstring>(FromAnsi(other)));
+  }
 }

@@ -10,12 +10,11 @@
 
 namespace {
 
-std::string ProgramPath() {
-  return testing_support::OwnFolder() + "engine_setup.exe";
+std::string ProgramPath(const char* program = "engine_setup.exe") {
+  return testing_support::OwnFolder() + program;
 }
 
-std::vector<BYTE> VersionRecord() {
-  const std::string path = ProgramPath();
+std::vector<BYTE> VersionRecord(const std::string& path = ProgramPath()) {
   DWORD ignored = 0;
   std::vector<BYTE> data(::GetFileVersionInfoSizeA(path.c_str(), &ignored));
   if (data.empty() || !::GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(data.size()), data.data())) {
@@ -38,7 +37,8 @@ struct IconGroupHeader {
 
 class ProgramModule {
  public:
-  ProgramModule() : module_(::LoadLibraryExA(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
+  explicit ProgramModule(const std::string& path = ProgramPath())
+      : module_(::LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
   ~ProgramModule() {
     if (module_) ::FreeLibrary(module_);
   }
@@ -96,16 +96,41 @@ TEST(Resources, MainIconIsOne32x32ImageOf16Colours) {
   EXPECT_NE(icon, nullptr) << "the system can load the icon";
 }
 
-TEST(Resources, ManifestAsksForAdministratorAndNamesWindowsVistaTo11) {
-  const ProgramModule program;
+// The manifest of the program at path asks for administrator rights and names Vista to 11.
+std::string ExpectAdministratorManifest(const std::string& path) {
+  const ProgramModule program(path);
   const std::string manifest = program.Resource(MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
-  ASSERT_FALSE(manifest.empty());
+  EXPECT_FALSE(manifest.empty());
   EXPECT_NE(manifest.find("level=\"requireAdministrator\""), std::string::npos);
   for (const char* os : {"e2011457-1546-43c5-a5fe-008deee3d3f0", "35138b9a-5d96-4fbd-8e2d-a2440225f93a",
                          "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38", "1f676c76-80e1-4239-95bb-83d0f6d0da78",
                          "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}) {
     EXPECT_NE(manifest.find(os), std::string::npos) << os;
   }
+  return manifest;
+}
+
+TEST(Resources, ManifestAsksForAdministratorAndNamesWindowsVistaTo11) {
+  const std::string manifest = ExpectAdministratorManifest(ProgramPath());
   EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
   EXPECT_NE(manifest.find("PerMonitorV2"), std::string::npos);
+}
+
+// The deployer runs as SYSTEM or asks for the rights it needs, and says what it is.
+TEST(Resources, TheDeployerAsksForAdministratorAndCarriesItsVersionAndIcon) {
+  const std::string deployer = ProgramPath("engine_deploy.exe");
+  ExpectAdministratorManifest(deployer);
+  const std::vector<BYTE> record = VersionRecord(deployer);
+  ASSERT_FALSE(record.empty());
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(::VerQueryValueA(record.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
+  char* name = nullptr;
+  ASSERT_TRUE(::VerQueryValueA(record.data(), "\\StringFileInfo\\040904B0\\OriginalFilename",
+                               reinterpret_cast<void**>(&name), &length));
+  EXPECT_STREQ(name, "engine_deploy.exe");
+  const ProgramModule program(deployer);
+  EXPECT_NE(::LoadIconA(program.Get(), "MAINICON"), nullptr);
 }

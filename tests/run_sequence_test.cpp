@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
 #include "app/run_sequence.h"
+#include "engine_config/engine_files.h"
 #include "tests/support/expected.h"
 #include "tests/support/sample_engine.h"
 #include "tests/support/scratch_dir.h"
@@ -51,4 +53,14 @@ TEST(MissingFilesNotice, SeparatesTheNamesAndEndsWithTheStop) {
   EXPECT_EQ(testing_support::ToUtf8(MissingFilesNotice("C:\\App\\", two)),
             "В папке C:\\App\\ отсутствуют необходимые системные файлы: Bantam.dll, Other.btl. Настройка не может "
             "быть выполнена.");
+}
+
+// The deployer puts into a folder the files the setup program checks for there, and the setup
+// program itself: one list serves both.
+TEST(CheckRequiredFiles, TheDeployedFilesAreTheCheckedOnesAndTheSetupProgram) {
+  const testing_support::ScratchDir dir;
+  const std::vector<std::string_view> checked = CheckRequiredFiles(dir.Path());
+  ASSERT_EQ(engine_config::DeployedFiles.size(), checked.size() + 1);
+  EXPECT_TRUE(std::equal(checked.begin(), checked.end(), engine_config::DeployedFiles.begin()));
+  EXPECT_EQ(engine_config::DeployedFiles.back(), "engine_setup.exe");
 }

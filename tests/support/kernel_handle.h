@@ -1,18 +1,10 @@
-// An owning wrapper for the process and thread handles that the tests' helpers start programs with.
+// The owning wrapper for the process and thread handles that the tests' helpers start programs with.
 #pragma once
-
-#include <windows.h>
 
 #include "rtl/handles.h"
 
 namespace testing_support {
 
-struct KernelHandleTraits {
-  using Handle = HANDLE;
-  static Handle Invalid() noexcept { return nullptr; }
-  static bool Close(Handle h) noexcept { return ::CloseHandle(h) != FALSE; }
-};
-
-using KernelHandle = rtl::UniqueHandle<KernelHandleTraits>;
+using rtl::KernelHandle;
 
 }  // namespace testing_support

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/required_files.h"
+#include "engine_config/engine_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/text.h"
 
@@ -49,9 +49,10 @@ std::string NetDirValue(std::string_view config) {
 
 void WriteEngineFiles(const std::wstring& folder, const std::vector<std::string>& missing,
                       std::string_view netDirValue) {
-  for (const std::string_view name : app::RequiredFiles) {
+  for (const std::string_view name : engine_config::RequiredFiles) {
     if (std::find(missing.begin(), missing.end(), name) != missing.end()) continue;
-    const std::string content = name == app::ConfigFileEntry ? MakeConfig(netDirValue) : "stub " + std::string(name);
+    const std::string content =
+        name == engine_config::ConfigFileEntry ? MakeConfig(netDirValue) : "stub " + std::string(name);
     WriteFileBytes(folder + FromAnsi(name), content);
   }
 }

@@ -34,6 +34,26 @@ class EnvironmentVariable {
   std::wstring name_;
 };
 
+// A file that a child writes its output to through an inherited handle, gone when closed.
+rtl::FileHandle OutputFile() {
+  wchar_t folder[MAX_PATH + 1] = L"";
+  wchar_t name[MAX_PATH + 1] = L"";
+  if (!::GetTempPathW(MAX_PATH + 1, folder) || !::GetTempFileNameW(folder, L"out", 0, name)) return {};
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  return rtl::FileHandle(::CreateFileW(name, GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherited,
+                                       CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+}
+
+std::string ReadBack(HANDLE file) {
+  std::string bytes;
+  if (::SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return bytes;
+  char block[4096];
+  DWORD done = 0;
+  while (::ReadFile(file, block, sizeof block, &done, nullptr) && done > 0) bytes.append(block, done);
+  return bytes;
+}
+
 // Starts commandLine on desktop (as "station\\desktop") and waits up to timeoutMs for its end.
 UnseenRun RunOn(std::wstring desktop, const std::wstring& commandLine, const std::wstring& workingDirectory,
                 DWORD timeoutMs, const std::wstring& name, const std::wstring& value) {
@@ -42,10 +62,16 @@ UnseenRun RunOn(std::wstring desktop, const std::wstring& commandLine, const std
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.lpDesktop = desktop.data();
+  const rtl::FileHandle output = OutputFile();
+  if (output) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = output.Get();
+    startup.hStdError = output.Get();
+  }
   PROCESS_INFORMATION info{};
   std::wstring line = commandLine;
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, workingDirectory.c_str(), &startup,
-                        &info)) {
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, output ? TRUE : FALSE, 0, nullptr,
+                        workingDirectory.c_str(), &startup, &info)) {
     return run;
   }
   const KernelHandle process(info.hProcess);
@@ -56,6 +82,7 @@ UnseenRun RunOn(std::wstring desktop, const std::wstring& commandLine, const std
     ::WaitForSingleObject(process.Get(), 5000);
   }
   ::GetExitCodeProcess(process.Get(), &run.exitCode);
+  if (output) run.errorOutput = ReadBack(output.Get());
   return run;
 }
 

@@ -12,10 +12,11 @@ namespace testing_support {
 struct UnseenRun {
   bool finished = false;  // false when it was still running after the time-out, and was ended
   DWORD exitCode = 0;
+  std::string errorOutput;  // what it wrote to its standard output and error, as bytes
 };
 
 // Starts commandLine in workingDirectory, with the variable name set to value in its environment
-// when a name is given, and waits up to timeoutMs for it to end.
+// when a name is given, and its output caught, and waits up to timeoutMs for it to end.
 UnseenRun RunUnseen(const std::wstring& commandLine, const std::wstring& workingDirectory, DWORD timeoutMs,
                     const std::wstring& name = {}, const std::wstring& value = {});
 
