@@ -6,8 +6,9 @@
 // name, only put in place of it, and nothing outside the target is read, written or changed.
 #include "deploy/deployer.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include "deploy/outcome.h"
 #include "deploy/texts.h"

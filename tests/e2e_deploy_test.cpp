@@ -3,6 +3,8 @@
 // into the target folder, run the setup there, and end with 0 only when the registry names that
 // folder; every other end has a status, a line and an event of its own. Whoever may write the
 // target may have left links there: what they lead to must keep its bytes and attributes.
+#include <windows.h>
+// After windows.h, which it needs.
 #include <aclapi.h>
 
 #include <optional>

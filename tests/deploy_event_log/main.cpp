@@ -1,8 +1,9 @@
 // The deployer with its Application events recorded in the file that ENGINE_TEST_EVENT_FILE
 // names, and with each folder it makes recorded there too, with the descriptor it was given:
 // Wine keeps no descriptor with a folder, only the file mode it maps one to.
-#include <sddl.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include "deploy/deployer.h"
 #include "rtl/handles.h"
