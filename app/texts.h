@@ -29,7 +29,7 @@ inline constexpr rtl::Windows1251 kNoAnsiSpellingAdvice = u8"Перемести�
 inline constexpr rtl::Windows1251 kPathTooLongReason = u8"Путь к папке слишком длинный";
 inline constexpr rtl::Windows1251 kPathTooLongAdvice = u8"Переместите файлы в папку с более коротким путём.";
 inline constexpr rtl::Windows1251 kNotFullPathReason = u8"Путь к папке не является полным";
-inline constexpr rtl::Windows1251 kNotFullPathAdvice = u8"Запустите программу по её полному пути.";
+inline constexpr rtl::Windows1251 kNotFullPathAdvice = u8"Запустите программу, указав полный путь к ней.";
 inline constexpr rtl::Windows1251 kRegistryFailed =
     u8"Невозможно записать изменения в системный реестр. Настройка не может быть выполнена.";
 inline constexpr rtl::Windows1251 kSetupDone = u8"Настройка движка баз данных выполнена.";

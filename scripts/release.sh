@@ -21,7 +21,8 @@ build=$out/build
 rm -rf "$build"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target engine_setup engine_deploy -j "$(nproc)" >/dev/null
+# The shipped build makes both programs.
+cmake --build "$build" --target engine_setup -j "$(nproc)" >/dev/null
 
 package=$out/package
 rm -rf "$package" "$out/engine_setup.zip"

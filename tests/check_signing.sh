@@ -47,8 +47,8 @@ for signed in signed signed-p12; do
   for exe in engine_setup.exe engine_deploy.exe; do
     osslsigncode verify -CAfile cert.pem -in "$signed/$exe" >"$signed.verify" 2>&1 ||
       { cat "$signed.verify"; echo "FAIL: the $signed $exe does not verify"; exit 1; }
-    osslsigncode remove-signature -in "$signed/$exe" -out "$signed-stripped.exe" >/dev/null
-    cmp "$signed-stripped.exe" "unsigned/$exe" ||
+    osslsigncode remove-signature -in "$signed/$exe" -out "$signed-stripped-$exe" >/dev/null
+    cmp "$signed-stripped-$exe" "unsigned/$exe" ||
       { echo "FAIL: signing the $signed $exe changed more than its signature"; exit 1; }
   done
   unzip -p "$signed/engine_setup.zip" SHA256SUMS >"$signed.sums"
