@@ -315,6 +315,8 @@ TEST_F(Deploy, EachFailureHasAStatusALineAndAnEventOfItsOwn) {
     TooLong,
     ParentIsAFile,
     EngineInUse,
+    FolderUnderAName,
+    PipeUnderAName,
     MissingEverywhere,
     DamagedConfig,
     VolatileEngineKey,
@@ -337,6 +339,10 @@ TEST_F(Deploy, EachFailureHasAStatusALineAndAnEventOfItsOwn) {
       {"a target whose parent is a file", Fault::ParentIsAFile, kFolderOrCopy, "cannot make the folder"},
       {"a DLL of the engine held open by an application", Fault::EngineInUse, kFolderOrCopy,
        "cannot copy IDSQL32.dll to"},
+      {"a folder under an engine file's name", Fault::FolderUnderAName, kFolderOrCopy,
+       "a folder stands under that name"},
+      {"a pipe under an engine file's name", Fault::PipeUnderAName, kFolderOrCopy,
+       "a pipe or a device stands under that name"},
       {"a file in neither the package nor the target", Fault::MissingEverywhere, kFilesMissing,
        "Other.btl is in neither"},
       {"the setup's error report: a damaged IDAPI32.cfg", Fault::DamagedConfig, kErrorReport,
@@ -381,6 +387,14 @@ TEST_F(Deploy, EachFailureHasAStatusALineAndAnEventOfItsOwn) {
         arguments = {Quoted(target + L"\\Engine")};
         break;
       case Fault::EngineInUse: holder.emplace(ToAnsi(target) + "\\IDSQL32.dll", HoldMode::Reading); break;
+      case Fault::FolderUnderAName:
+        ASSERT_TRUE(::DeleteFileW((target + L"\\IDBat32.dll").c_str()));
+        ASSERT_TRUE(::CreateDirectoryW((target + L"\\IDBat32.dll").c_str(), nullptr));
+        break;
+      case Fault::PipeUnderAName:
+        ASSERT_TRUE(::DeleteFileW((target + L"\\IDBat32.dll").c_str()));
+        ASSERT_TRUE(MakeHostFifo(target + L"\\IDBat32.dll"));
+        break;
       case Fault::MissingEverywhere: ASSERT_TRUE(::DeleteFileA((package_ + "Other.btl").c_str())); break;
       case Fault::DamagedConfig: WriteFileBytes(package_ + "IDAPI32.cfg", "\x03\x00NET DIR\0"s); break;
       case Fault::VolatileEngineKey: CreateRegistryKey(kEngineKey, true); break;
