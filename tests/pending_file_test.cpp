@@ -56,6 +56,37 @@ TEST_F(PendingFileTest, TakesTheOldFilesPlaceWithItsAttributesButReadOnly) {
   ::SetFileAttributesA(target_.Ansi().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// Put in place of a name that the run never read, under Windows' rule for read-only files: a
+// read-only file there that has no other name is replaced, its attribute lifted; one that has a
+// name outside the folder too keeps its bytes and its attribute there, and the copy goes.
+TEST_F(PendingFileTest, PutInPlaceLiftsReadOnlyOnlyOffAFileWithNoOtherName) {
+  const testing_support::ReadOnlyFilesResistReplace windows;
+  const auto put = [&](const std::string& bytes) {
+    rtl::PendingFile copy(folder_, target_, ".new");
+    copy.Stream().WriteBuffer(bytes.data(), bytes.size());
+    copy.PutInPlace();
+  };
+  dir_.Write("settings.dat", "old bytes");
+  ASSERT_TRUE(::SetFileAttributesA(target_.Ansi().c_str(), FILE_ATTRIBUTE_READONLY));
+  put("new bytes");
+  EXPECT_EQ(dir_.Read("settings.dat"), "new bytes");
+  EXPECT_EQ(::GetFileAttributesA(target_.Ansi().c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+
+  const ScratchDir outside;
+  outside.Write("shared.dat", "outside bytes");
+  const std::string shared = outside.PathOf("shared.dat");
+  ASSERT_TRUE(::DeleteFileA(target_.Ansi().c_str()));
+  ASSERT_TRUE(
+      testing_support::MakeHardLink(testing_support::FromAnsi(target_.Ansi()), testing_support::FromAnsi(shared)));
+  ASSERT_TRUE(::SetFileAttributesA(shared.c_str(), FILE_ATTRIBUTE_READONLY));
+  const DWORD attributes = ::GetFileAttributesA(shared.c_str());
+  EXPECT_THROW(put("new bytes"), rtl::EFReplaceError);
+  EXPECT_EQ(outside.Read("shared.dat"), "outside bytes");
+  EXPECT_EQ(::GetFileAttributesA(shared.c_str()), attributes);
+  EXPECT_FALSE(dir_.Exists("settings.dat.new"));
+  ::SetFileAttributesA(shared.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(PendingFileTest, OneThatNeverTakesAPlaceLeavesNothingBehind) {
   {
     rtl::PendingFile copy(folder_, target_, ".new");
