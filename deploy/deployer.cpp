@@ -76,7 +76,8 @@ bool IsFolder(HANDLE entry) {
 
 // A folder that was there keeps its rights; where others than the administrators may change it,
 // the run says so and goes on: the deployer's own folder may be such a one.
-void WarnOfOthersWhoMayWrite(const rtl::HeldFolder& held, const rtl::ExactPath& folder, Report& report) {
+void WarnOfOthersWhoMayWrite(const rtl::HeldFolder& held, const rtl::ExactPath& folder, const std::wstring& shown,
+                             Report& report) {
   // The rights are read through a handle of their own, which the held one lacks the access for.
   const rtl::FileHandle entry = rtl::OpenEntry(folder, READ_CONTROL | FILE_READ_ATTRIBUTES);
   if (!entry || !held.IsThisFolder(entry.Get())) return;
@@ -84,12 +85,11 @@ void WarnOfOthersWhoMayWrite(const rtl::HeldFolder& held, const rtl::ExactPath& 
   for (const std::wstring& account : rtl::OthersWhoMayWrite(entry.Get())) {
     accounts += (accounts.empty() ? L"" : L", ") + account;
   }
-  if (!accounts.empty()) report.Warn(Fill(texts::kOthersMayWrite, {Wide(folder.Ansi()), accounts}));
+  if (!accounts.empty()) report.Warn(Fill(texts::kOthersMayWrite, {shown, accounts}));
 }
 
 // The target, made with its parents when missing and held from here on.
-rtl::HeldFolder HoldTarget(const ProgramFolder& target, Report& report) {
-  const std::wstring shown = Wide(target.exactFolder.Ansi());
+rtl::HeldFolder HoldTarget(const ProgramFolder& target, const std::wstring& shown, Report& report) {
   const rtl::FoldersMade made = rtl::MakeProtectedFolders(target.exactFolder);
   if (!made.ok) Stop(DeployStatus::FolderOrCopy, Fill(texts::kCannotMakeFolder, {shown, SystemMessage(made.error)}));
   std::optional<rtl::HeldFolder> held;
@@ -101,7 +101,7 @@ rtl::HeldFolder HoldTarget(const ProgramFolder& target, Report& report) {
   // The folder's own entry, not what a link or a mount point under its name leads to.
   if (!IsFolder(held->Handle()) || !held->IsAtItsPath())
     Stop(DeployStatus::FolderOrCopy, Fill(texts::kNotAFolder, {shown}));
-  if (!made.madeTarget) WarnOfOthersWhoMayWrite(*held, target.exactFolder, report);
+  if (!made.madeTarget) WarnOfOthersWhoMayWrite(*held, target.exactFolder, shown, report);
   return std::move(*held);
 }
 
@@ -194,7 +194,7 @@ Outcome DeployTo(const std::vector<std::wstring>& arguments, Report& report) {
   const std::string& AppDir = target.exactFolder.Ansi();
   const std::wstring shown = Wide(AppDir);
   // Held to the end, so that the folder checked is the folder the setup runs in.
-  const rtl::HeldFolder held = HoldTarget(target, report);
+  const rtl::HeldFolder held = HoldTarget(target, shown, report);
   const std::wstring ownFolder = engine_config::FolderOf(rtl::ModulePath(nullptr));
   if (!IsTarget(held, ownFolder)) {
     for (const std::string_view name : engine_config::DeployedFiles) CopyInto(held, ownFolder, name, shown);

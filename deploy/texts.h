@@ -7,8 +7,6 @@ namespace deploy::texts {
 
 inline constexpr wchar_t kUsage[] =
     L"usage: engine_deploy.exe TARGET-FOLDER, one full path such as \"C:\\Program Files (x86)\\App\\Engine\"";
-inline constexpr wchar_t kNotFullPath[] =
-    L"engine_deploy: \"{}\" is not a full path: give a drive letter and \"\\\", or \"\\\\server\\share\"";
 
 inline constexpr wchar_t kFolderTooLong[] =
     L"engine_deploy: the engine cannot use the folder \"{}\": a path in it would be longer than the 259 bytes "

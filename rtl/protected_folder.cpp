@@ -97,12 +97,10 @@ FoldersMade MakeProtectedFolders(const ExactPath& folder) noexcept {
       continue;
     }
     const DWORD error = ::GetLastError();
-    // What stands there already is for the next step, or the caller, to look at.
-    if (error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) {
-      result.error = error;
-      return result;
-    }
-    if (end >= literal.size() && error == ERROR_ACCESS_DENIED) {
+    // What stands there already is for the next step, or the caller, to look at. A parent that
+    // refuses to be made (a share's or a drive's root) may still be there; the folder may not.
+    const bool isTarget = end >= literal.size();
+    if (error != ERROR_ALREADY_EXISTS && (error != ERROR_ACCESS_DENIED || isTarget)) {
       result.error = error;
       return result;
     }
