@@ -86,8 +86,8 @@ void RunSetup() {
   }
   // Held from here to the end of the patch, so that every step can prove it acts in this very
   // folder; not while the final box waits for the user, who may move the folder then.
-  std::optional<rtl::HeldFolder> heldFolder(std::in_place, folder.exactFolder);
-  const std::string& AppDir = folder.exactFolder.Ansi();
+  std::optional<rtl::HeldFolder> heldFolder(std::in_place, *folder.exactFolder);
+  const std::string& AppDir = folder.exactFolder->Ansi();
   const std::vector<std::string_view> missing = CheckRequiredFiles(AppDir);
   const bool SetupFailed = !missing.empty();
   if (SetupFailed) {

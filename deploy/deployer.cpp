@@ -51,9 +51,9 @@ std::wstring Wide(std::string_view ansi) {
 // The one folder given, normalised once as Windows would take it ("." and ".." resolved, "/"
 // read as "\", a trailing dot or space dropped), and judged by the rule the setup program will
 // apply to its own folder there, so that nothing is made or copied for a folder it would refuse.
-ProgramFolder TargetOf(const std::vector<std::wstring>& arguments) {
+rtl::ExactPath TargetOf(const std::vector<std::wstring>& arguments) {
   // Taken from the working directory, a relative folder would be the tool's package cache.
-  if (arguments.size() != 1 || !engine_config::IsFullPath(arguments[0])) Stop(DeployStatus::Usage, texts::kUsage);
+  if (arguments.size() != 1 || !rtl::IsFullPath(arguments[0])) Stop(DeployStatus::Usage, texts::kUsage);
   std::wstring full = rtl::ReadWideText(
       [&](wchar_t* buffer, DWORD size) { return ::GetFullPathNameW(arguments[0].c_str(), size, buffer, nullptr); });
   if (full.empty()) Stop(DeployStatus::Usage, texts::kUsage);
@@ -65,7 +65,7 @@ ProgramFolder TargetOf(const std::vector<std::wstring>& arguments) {
     case FolderProblem::NoAnsiSpelling: Stop(DeployStatus::FolderOrCopy, Fill(texts::kFolderNotInAnsi, {full}));
     case FolderProblem::PathTooLong: Stop(DeployStatus::FolderOrCopy, Fill(texts::kFolderTooLong, {full}));
   }
-  return folder;
+  return *folder.exactFolder;
 }
 
 bool IsFolder(HANDLE entry) {
@@ -89,19 +89,19 @@ void WarnOfOthersWhoMayWrite(const rtl::HeldFolder& held, const rtl::ExactPath& 
 }
 
 // The target, made with its parents when missing and held from here on.
-rtl::HeldFolder HoldTarget(const ProgramFolder& target, const std::wstring& shown, Report& report) {
-  const rtl::FoldersMade made = rtl::MakeProtectedFolders(target.exactFolder);
+rtl::HeldFolder HoldTarget(const rtl::ExactPath& target, const std::wstring& shown, Report& report) {
+  const rtl::FoldersMade made = rtl::MakeProtectedFolders(target);
   if (!made.ok) Stop(DeployStatus::FolderOrCopy, Fill(texts::kCannotMakeFolder, {shown, SystemMessage(made.error)}));
   std::optional<rtl::HeldFolder> held;
   try {
-    held.emplace(target.exactFolder);
+    held.emplace(target);
   } catch (const rtl::EFOpenError&) {
     Stop(DeployStatus::FolderOrCopy, Fill(texts::kNotAFolder, {shown}));
   }
   // The folder's own entry, not what a link or a mount point under its name leads to.
   if (!IsFolder(held->Handle()) || !held->IsAtItsPath())
     Stop(DeployStatus::FolderOrCopy, Fill(texts::kNotAFolder, {shown}));
-  if (!made.madeTarget) WarnOfOthersWhoMayWrite(*held, target.exactFolder, shown, report);
+  if (!made.madeTarget) WarnOfOthersWhoMayWrite(*held, target, shown, report);
   return std::move(*held);
 }
 
@@ -190,8 +190,8 @@ void CheckRegistration(const std::string& AppDir) {
 }
 
 Outcome DeployTo(const std::vector<std::wstring>& arguments, Report& report) {
-  const ProgramFolder target = TargetOf(arguments);
-  const std::string& AppDir = target.exactFolder.Ansi();
+  const rtl::ExactPath target = TargetOf(arguments);
+  const std::string& AppDir = target.Ansi();
   const std::wstring shown = Wide(AppDir);
   // Held to the end, so that the folder checked is the folder the setup runs in.
   const rtl::HeldFolder held = HoldTarget(target, shown, report);

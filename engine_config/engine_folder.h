@@ -3,6 +3,7 @@
 // anything is written there: both come to the same verdict.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "rtl/exact_path.h"
@@ -17,9 +18,9 @@ enum class FolderProblem {
 };
 
 struct ProgramFolder {
-  // as the ANSI calls spell it, with its trailing separator, and its literal wide form; empty
+  // as the ANSI calls spell it, with its trailing separator, and its literal wide form; none
   // when there is a problem
-  rtl::ExactPath exactFolder;
+  std::optional<rtl::ExactPath> exactFolder;
   std::wstring trueFolder;  // the folder as the file system spells it, for the notices
   FolderProblem problem = FolderProblem::None;
 };
@@ -27,9 +28,6 @@ struct ProgramFolder {
 // The folder part of a module path, up to and including its last "\" or ":". Split in UTF-16:
 // in a double-byte ANSI code page a letter's second byte may be the backslash's.
 std::wstring FolderOf(const std::wstring& modulePath);
-
-// "X:\" or "\\server\share\" at the start; a device path (\\.\, \\?\) is neither.
-bool IsFullPath(const std::wstring& path);
 
 // The folder of the program at modulePath (its UTF-16 path as the system gave it). Only a full
 // path serves: a drive letter and a backslash, or a share's \\server\share\ (a \\?\ prefix is

@@ -304,11 +304,12 @@ TEST_F(CfgPatchIdentity, AHardLinkedReadOnlyFileKeepsItsAttributeUnderItsOtherNa
 // took hold of it: the file is not missing, the folder is not where it was.
 TEST_F(CfgPatchIdentity, AFolderMovedAwayIsNoMissingFile) {
   dir_.Write("IDAPI32.cfg", before_);
-  const rtl::HeldFolder folder{rtl::ExactPath(dir_.Path())};
+  const rtl::HeldFolder folder{testing_support::Exact(dir_.Path())};
   {
     const testing_support::FolderSwap swap(FromAnsi(dir_.Path()), FromAnsi(outside_.Path()));
     ASSERT_TRUE(swap.Done());
-    EXPECT_THROW(engine_config::PatchCfgValue(folder, rtl::ExactPath(CfgFileName), kName, kNewValue), rtl::EFOpenError);
+    EXPECT_THROW(engine_config::PatchCfgValue(folder, testing_support::Exact(CfgFileName), kName, kNewValue),
+                 rtl::EFOpenError);
   }
   EXPECT_EQ(dir_.Read("IDAPI32.cfg"), before_);
   EXPECT_FALSE(outside_.Exists("IDAPI32.cfg"));

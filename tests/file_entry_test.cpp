@@ -9,6 +9,7 @@
 #include "rtl/exact_path.h"
 #include "rtl/file_entry.h"
 #include "rtl/handles.h"
+#include "tests/support/exact_path.h"
 #include "tests/support/import_hook.h"
 #include "tests/support/scratch_dir.h"
 
@@ -51,7 +52,7 @@ TEST(FileEntry, AnIdentityOpensItsFileThroughAHandleOnTheFolder) {
   const rtl::FileHandle a = OpenForReading(dir.PathOf("a.dat"));
   const auto id = rtl::IdentityOf(a.Get());
   ASSERT_TRUE(id);
-  const rtl::FileHandle folder = rtl::OpenEntry(rtl::ExactPath(dir.Path()), FILE_READ_ATTRIBUTES);
+  const rtl::FileHandle folder = rtl::OpenEntry(testing_support::Exact(dir.Path()), FILE_READ_ATTRIBUTES);
   const rtl::FileHandle byId = rtl::OpenById(folder.Get(), *id, FILE_READ_ATTRIBUTES);
   ASSERT_TRUE(byId);
   EXPECT_EQ(rtl::IdentityOf(byId.Get()), id);
@@ -74,6 +75,6 @@ TEST(FileEntry, AFileOpenedByIdentityIsCheckedToBeTheOneAskedFor) {
   const rtl::FileHandle a = OpenForReading(dir.PathOf("a.dat"));
   const auto id = rtl::IdentityOf(a.Get());
   ASSERT_TRUE(id);
-  const rtl::FileHandle folder = rtl::OpenEntry(rtl::ExactPath(dir.Path()), FILE_READ_ATTRIBUTES);
+  const rtl::FileHandle folder = rtl::OpenEntry(testing_support::Exact(dir.Path()), FILE_READ_ATTRIBUTES);
   EXPECT_FALSE(rtl::OpenById(folder.Get(), *id, FILE_READ_ATTRIBUTES));
 }

@@ -12,6 +12,7 @@
 #include "rtl/exact_path.h"
 #include "rtl/file_entry.h"
 #include "rtl/held_folder.h"
+#include "tests/support/exact_path.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/import_hook.h"
 #include "tests/support/links.h"
@@ -49,7 +50,7 @@ class HeldFolderTest : public ::testing::Test {
 
   ScratchDir dir_;
   ScratchDir outside_;
-  std::optional<HeldFolder> folder_{std::in_place, ExactPath(dir_.Path())};
+  std::optional<HeldFolder> folder_{std::in_place, testing_support::Exact(dir_.Path())};
 };
 
 // Makes every query of an entry under one of the names fail to open with an error.
@@ -141,7 +142,7 @@ TEST_F(HeldFolderTest, AFolderSwappedForALinkIsNoLongerThisFolder) {
   ScratchDir parent;
   parent.MakeDir("engine");
   parent.MakeDir("other");
-  folder_.emplace(ExactPath(parent.PathOf("engine\\")));
+  folder_.emplace(testing_support::Exact(parent.PathOf("engine\\")));
   const testing_support::FolderSwap swap(FromAnsi(parent.PathOf("engine")), FromAnsi(parent.PathOf("other")));
   ASSERT_TRUE(swap.Done());
   parent.Write("engine\\made.dat", "made through the name");
@@ -169,7 +170,7 @@ TEST_F(HeldFolderTest, WhereIdentitiesCannotTellFoldersApartTheirPathsDo) {
         }
         return done;
       }));
-  folder_.emplace(ExactPath(dir_.Path()));
+  folder_.emplace(testing_support::Exact(dir_.Path()));
   dir_.Write("a.dat", "own");
   outside_.Write("a.dat", "another folder's");
   const rtl::FileHandle own = OpenShared(dir_.PathOf("a.dat"));

@@ -14,6 +14,7 @@
 #include "rtl/file_stream.h"
 #include "rtl/held_folder.h"
 #include "rtl/pending_file.h"
+#include "tests/support/exact_path.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/import_hook.h"
 #include "tests/support/links.h"
@@ -38,7 +39,7 @@ class PendingFileTest : public ::testing::Test {
 
   const testing_support::TimeLimit limit_{testing_support::kTestTimeLimitMs, "a replace"};
   ScratchDir dir_;
-  const rtl::HeldFolder folder_{rtl::ExactPath(dir_.Path())};
+  const rtl::HeldFolder folder_{testing_support::Exact(dir_.Path())};
   const rtl::ExactPath target_ = folder_.PathOf("settings.dat");
 };
 
@@ -264,7 +265,7 @@ TEST_F(PendingFileTest, ACopyMadeInAFolderSwappedAwayIsRemovedAndRefused) {
   ScratchDir parent;
   parent.MakeDir("engine");
   parent.MakeDir("other");
-  const rtl::HeldFolder engine(rtl::ExactPath(parent.PathOf("engine\\")));
+  const rtl::HeldFolder engine(testing_support::Exact(parent.PathOf("engine\\")));
   const testing_support::FolderSwap swap(testing_support::FromAnsi(parent.PathOf("engine")),
                                          testing_support::FromAnsi(parent.PathOf("other")));
   ASSERT_TRUE(swap.Done());

@@ -68,7 +68,7 @@ TEST(ProgramFolderOf, OnlyAnExactAnsiSpellingBecomesTheFolder) {
     SCOPED_TRACE(c.name);
     const ProgramFolder folder = ProgramFolderOf(c.path);
     EXPECT_EQ(folder.problem, c.problem);
-    EXPECT_EQ(folder.exactFolder.Ansi(), c.appDir);
+    EXPECT_EQ(folder.exactFolder ? folder.exactFolder->Ansi() : "", c.appDir);
     if (c.path.rfind(L"\\\\?\\", 0) == 0) {
       // Shown as the folder it is, without the prefix.
       EXPECT_EQ(testing_support::ToAnsi(folder.trueFolder), c.appDir);
@@ -94,7 +94,8 @@ TEST(ProgramFolderOf, ADoubleByteLetterIsNeverTakenForASeparator) {
     SCOPED_TRACE(testing_support::ToUtf8(c.path));
     const ProgramFolder folder = ProgramFolderOf(c.path);
     EXPECT_EQ(folder.problem, FolderProblem::None);
-    EXPECT_EQ(folder.exactFolder.Ansi(), testing_support::ToAnsi(c.folder));
+    ASSERT_TRUE(folder.exactFolder);
+    EXPECT_EQ(folder.exactFolder->Ansi(), testing_support::ToAnsi(c.folder));
     EXPECT_EQ(folder.trueFolder, c.folder);
   }
 }
@@ -104,7 +105,8 @@ TEST(FindProgramFolder, IsTheFolderOfTheRunningProgram) {
   const std::wstring own(path, ::GetModuleFileNameW(nullptr, path, MAX_PATH + 1));
   const ProgramFolder folder = FindProgramFolder();
   EXPECT_EQ(folder.problem, FolderProblem::None);
-  EXPECT_EQ(folder.exactFolder.Ansi(), testing_support::ToAnsi(FolderOf(own)));
+  ASSERT_TRUE(folder.exactFolder);
+  EXPECT_EQ(folder.exactFolder->Ansi(), testing_support::ToAnsi(FolderOf(own)));
 }
 
 TEST(FolderNoticeText, NamesTheFolderAsTheFileSystemSpellsIt) {

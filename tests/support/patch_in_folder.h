@@ -4,14 +4,14 @@
 #include <string>
 
 #include "engine_config/cfg_patch.h"
-#include "rtl/exact_path.h"
 #include "rtl/held_folder.h"
+#include "tests/support/exact_path.h"
 
 namespace testing_support {
 
 inline void PatchCfgValue(const std::string& CfgFileName, const std::string& entryName, const std::string& newValue) {
-  const rtl::HeldFolder folder(rtl::ExactPath(CfgFileName.substr(0, CfgFileName.find_last_of('\\') + 1)));
-  engine_config::PatchCfgValue(folder, rtl::ExactPath(CfgFileName), entryName, newValue);
+  const rtl::HeldFolder folder(Exact(CfgFileName.substr(0, CfgFileName.find_last_of('\\') + 1)));
+  engine_config::PatchCfgValue(folder, Exact(CfgFileName), entryName, newValue);
 }
 
 }  // namespace testing_support
