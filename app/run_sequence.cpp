@@ -31,6 +31,8 @@ constexpr FolderWording kFolderWordings[] = {
     {FolderProblem::NoAnsiSpelling, texts::kNoAnsiSpellingReason, texts::kNoAnsiSpellingAdvice,
      NoticeEvent::FolderWithoutAnsiSpelling},
     {FolderProblem::PathTooLong, texts::kPathTooLongReason, texts::kPathTooLongAdvice, NoticeEvent::FolderPathTooLong},
+    {FolderProblem::BeyondSystemLimit, texts::kBeyondSystemLimitReason, texts::kPathTooLongAdvice,
+     NoticeEvent::FolderPathTooLong},
     {FolderProblem::NotFullPath, texts::kNotFullPathReason, texts::kNotFullPathAdvice, NoticeEvent::FolderNotFullPath},
 };
 
@@ -78,7 +80,7 @@ void RegisterEngine(const engine_config::EnginePaths& paths) {
 }
 
 void RunSetup() {
-  const ProgramFolder folder = FindProgramFolder();
+  ProgramFolder folder = FindProgramFolder();
   if (folder.problem != FolderProblem::None) {
     // Before anything is read or written.
     ShowNotice(FolderNoticeText(folder), NoticeIcon::Warning, FolderWordingOf(folder.problem)->event);
@@ -87,6 +89,12 @@ void RunSetup() {
   // Held from here to the end of the patch, so that every step can prove it acts in this very
   // folder; not while the final box waits for the user, who may move the folder then.
   std::optional<rtl::HeldFolder> heldFolder(std::in_place, *folder.exactFolder);
+  if (!heldFolder->SystemCanName()) {
+    // Said before anything is written: no copy made there could be put in place or removed.
+    folder.problem = FolderProblem::BeyondSystemLimit;
+    ShowNotice(FolderNoticeText(folder), NoticeIcon::Warning, FolderWordingOf(folder.problem)->event);
+    return;
+  }
   const std::string& AppDir = folder.exactFolder->Ansi();
   const std::vector<std::string_view> missing = CheckRequiredFiles(AppDir);
   const bool SetupFailed = !missing.empty();

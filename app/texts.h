@@ -28,6 +28,8 @@ inline constexpr rtl::Windows1251 kNoAnsiSpellingReason =
 inline constexpr rtl::Windows1251 kNoAnsiSpellingAdvice = u8"Переместите файлы в папку с другим именем.";
 inline constexpr rtl::Windows1251 kPathTooLongReason = u8"Путь к папке слишком длинный";
 inline constexpr rtl::Windows1251 kPathTooLongAdvice = u8"Переместите файлы в папку с более коротким путём.";
+inline constexpr rtl::Windows1251 kBeyondSystemLimitReason =
+    u8"Настоящий путь к папке длиннее 4096 байт, которые допускает файловая система";
 inline constexpr rtl::Windows1251 kNotFullPathReason = u8"Путь к папке не является полным";
 inline constexpr rtl::Windows1251 kNotFullPathAdvice = u8"Запустите программу, указав полный путь к ней.";
 inline constexpr rtl::Windows1251 kRegistryFailed =

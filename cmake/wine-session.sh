@@ -130,6 +130,17 @@
 #   read: on a cached 256 MiB file, read in 28 to 40 ms, that alone is 0.2 of the bench's
 #   whole-run ratio. Windows answers them from the open handle (not measured here): the checks
 #   stay as they are.
+# - A directory listing (FileIdBothDirectoryInfo) gives a host symlink the file index of what it
+#   leads to, and lists a host's names that differ only by case, or end in a dot or a space, each
+#   as it is; the final path of such a file drops the trailing dot or space. A link to another
+#   spelling of its own name is told by that: the asked name listed beside another spelling with
+#   the same index.
+# - A folder whose real path is longer than the host's limit (4,096 bytes), reached through host
+#   links whose own targets are shorter: it opens, and files can be made and written in it, but
+#   the final path and GetFileInformationByHandle of a handle there fail with ERROR_INVALID_HANDLE,
+#   every rename there fails with it (MoveFileExW too), and a delete through a handle succeeds and
+#   deletes nothing; DeleteFileW by name works. The program refuses such a folder before it
+#   makes anything, told by the first of these failures.
 # - Wine's cmd, as the deployment script of earlier releases met it (measured under code page
 #   1251): after "call" and inside a loop's block, the "||" branch runs whatever the status was;
 #   "for /f" over a program's output widens each byte to a character (Latin-1), while reg prints

@@ -64,6 +64,7 @@ rtl::ExactPath TargetOf(const std::vector<std::wstring>& arguments) {
     case FolderProblem::NotFullPath: Stop(DeployStatus::Usage, texts::kUsage);
     case FolderProblem::NoAnsiSpelling: Stop(DeployStatus::FolderOrCopy, Fill(texts::kFolderNotInAnsi, {full}));
     case FolderProblem::PathTooLong: Stop(DeployStatus::FolderOrCopy, Fill(texts::kFolderTooLong, {full}));
+    case FolderProblem::BeyondSystemLimit: break;  // known only once the folder is held
   }
   return *folder.exactFolder;
 }
@@ -99,6 +100,7 @@ rtl::HeldFolder HoldTarget(const rtl::ExactPath& target, const std::wstring& sho
     Stop(DeployStatus::FolderOrCopy, Fill(texts::kNotAFolder, {shown}));
   }
   // The folder's own entry, not what a link or a mount point under its name leads to.
+  if (!held->SystemCanName()) Stop(DeployStatus::FolderOrCopy, Fill(texts::kFolderBeyondSystemLimit, {shown}));
   if (!IsFolder(held->Handle()) || !held->IsAtItsPath())
     Stop(DeployStatus::FolderOrCopy, Fill(texts::kNotAFolder, {shown}));
   if (!made.madeTarget) WarnOfOthersWhoMayWrite(*held, target, shown, report);

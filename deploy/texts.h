@@ -11,6 +11,9 @@ inline constexpr wchar_t kUsage[] =
 inline constexpr wchar_t kFolderTooLong[] =
     L"engine_deploy: the engine cannot use the folder \"{}\": a path in it would be longer than the 259 bytes "
     L"that its ANSI calls take";
+inline constexpr wchar_t kFolderBeyondSystemLimit[] =
+    L"engine_deploy: the engine cannot use the folder \"{}\": its real path is longer than the 4,096 bytes that the "
+    L"file system can name, so no file could be put in place there";
 inline constexpr wchar_t kFolderNotInAnsi[] =
     L"engine_deploy: the engine cannot use the folder \"{}\": its path has characters that the system's ANSI code "
     L"page cannot hold";

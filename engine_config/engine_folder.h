@@ -15,6 +15,7 @@ enum class FolderProblem {
   NoAnsiSpelling,  // a character of the path has no exact form in the system's ANSI code page
   PathTooLong,     // a path the run uses in the folder, or the program's own, does not fit MAX_PATH with its terminator
   NotFullPath,     // the system gave no drive letter or share to the path (a program started by a relative path)
+  BeyondSystemLimit,  // the folder's real path is longer than the file system can name (a deep host folder under Wine)
 };
 
 struct ProgramFolder {

@@ -80,9 +80,7 @@ std::wstring_view ExactPath::Name() const noexcept {
 ExactPath ExactPath::operator+(std::string_view text) const {
   std::string ansi = ansi_ + std::string(text);
   if (IsAscii(text)) {
-    std::wstring literal = literal_;
-    literal.append(text.begin(), text.end());
-    return ExactPath(std::move(ansi), std::move(literal));
+    return ExactPath(std::move(ansi), literal_ + Decode(text, CP_ACP));
   }
   std::optional<ExactPath> proven = ExactPathOf(Decode(ansi, CP_ACP));
   if (!proven || proven->Ansi() != ansi) Raise<EFOpenError>(ansi);

@@ -23,6 +23,12 @@ std::int64_t Ticks(const LARGE_INTEGER& time) {
 constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
 static_assert(sizeof(LongFileIdentity) == 24, "laid out as the system's FILE_ID_INFO");
 
+// A name as Windows resolves it: a trailing dot or space is dropped.
+std::wstring_view Spelling(std::wstring_view name) {
+  const std::size_t end = name.find_last_not_of(L". ");
+  return name.substr(0, end == std::wstring_view::npos ? 0 : end + 1);
+}
+
 }  // namespace
 
 std::optional<FileIdentity> IdentityOf(HANDLE file) noexcept {
@@ -119,6 +125,29 @@ Placement PlacementOf(HANDLE entry) noexcept {
   placement.name = placed.substr(separator + 1);
   placement.folder = OpenLiteral(placed.substr(0, separator + 1), FILE_READ_ATTRIBUTES);
   return placement;
+}
+
+Spellings SpellingsOf(HANDLE folder, std::wstring_view name, const FileIdentity& file) {
+  Spellings found;
+  const auto index = static_cast<LONGLONG>((static_cast<ULONGLONG>(file.indexHigh) << 32) | file.indexLow);
+  // Large enough for a few hundred names at a time; each record runs on to the next's offset.
+  std::vector<LONGLONG> buffer(8192);
+  const DWORD size = static_cast<DWORD>(buffer.size() * sizeof(LONGLONG));
+  for (auto kind = FileIdBothDirectoryRestartInfo;; kind = FileIdBothDirectoryInfo) {
+    if (!::GetFileInformationByHandleEx(folder, kind, buffer.data(), size)) return found;
+    const auto* bytes = reinterpret_cast<const BYTE*>(buffer.data());
+    for (DWORD offset = 0;;) {
+      const auto* record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + offset);
+      const std::wstring_view listed(record->FileName, record->FileNameLength / sizeof(wchar_t));
+      if (listed == name) {
+        found.nameListed = true;
+      } else if (record->FileId.QuadPart == index && SameName(Spelling(listed), Spelling(name))) {
+        ++found.othersOfFile;
+      }
+      if (record->NextEntryOffset == 0) break;
+      offset += record->NextEntryOffset;
+    }
+  }
 }
 
 bool SameName(std::wstring_view a, std::wstring_view b) noexcept {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "rtl/exact_path.h"
 #include "rtl/handles.h"
@@ -81,6 +82,16 @@ struct Placement {
 Placement PlacementOf(HANDLE entry) noexcept;
 // The system's final path of the open entry, in its \\?\ form; empty when it gives none.
 std::wstring FinalPathOf(HANDLE entry);
+// How the open folder lists the spellings of a name (the same but for case, and for trailing dots
+// and spaces, which Windows drops) in relation to one file: whether the name itself is listed, and
+// under how many other spellings the file is. Nothing is found where the folder is not listed (a
+// handle without listing access, a file system that refuses the query).
+struct Spellings {
+  bool nameListed = false;
+  int othersOfFile = 0;
+};
+Spellings SpellingsOf(HANDLE folder, std::wstring_view name, const FileIdentity& file);
+
 // Names compared as the file system compares them: without regard to case.
 bool SameName(std::wstring_view a, std::wstring_view b) noexcept;
 

@@ -24,6 +24,8 @@ HeldFolder::HeldFolder(ExactPath path) : path_(std::move(path)), handle_(OpenFol
   if (!handle_) Raise<EFOpenError>(path_.Ansi());
   id_ = IdentityOf(handle_.Get());
   finalPath_ = FinalPathOf(handle_.Get());
+  // A handle just opened is no invalid one, but for a file system that cannot name what it opened.
+  nameable_ = !finalPath_.empty() || ::GetLastError() != ERROR_INVALID_HANDLE;
 }
 
 bool HeldFolder::IsThisFolder(HANDLE folder) const noexcept {
@@ -34,9 +36,11 @@ bool HeldFolder::IsThisFolder(HANDLE folder) const noexcept {
     if (id->volume != 0) return true;
   }
   // The final paths are compared only as the system spells a folder's own: Wine drops a trailing
-  // space of a folder's name there, but not in the final path of a file inside it.
+  // space of a folder's name there, but not in the final path of a file inside it. The system
+  // spells one folder's final path the same way every time, and a host's two folders may differ
+  // only by case: they are compared exactly.
   const std::wstring finalPath = FinalPathOf(folder);
-  if (!finalPath.empty() && !finalPath_.empty()) return SameName(finalPath, finalPath_);
+  if (!finalPath.empty() && !finalPath_.empty()) return finalPath == finalPath_;
   return true;
 }
 
@@ -47,10 +51,19 @@ bool HeldFolder::IsAtItsPath() const noexcept {
 
 bool HeldFolder::Places(HANDLE entry, const ExactPath& path) const noexcept {
   const Placement placement = PlacementOf(entry);
-  if (!placement.known) return true;
+  if (!placement.known) return finalPath_.empty();
   // Another name is a link in this folder, wherever it leads.
   if (!SameName(placement.name, path.Name())) return false;
   return placement.folder && IsThisFolder(placement.folder.Get());
+}
+
+bool HeldFolder::IsNoOtherSpelling(HANDLE entry, const ExactPath& path) const {
+  const auto id = IdentityOf(entry);
+  if (!id) return true;
+  const Spellings listed = SpellingsOf(handle_.Get(), path.Name(), *id);
+  // A host lists a link by its own index or by what it leads to: either way the entry is listed
+  // under a spelling that was not asked for, beside the asked one or beside another one.
+  return listed.othersOfFile == 0 || (!listed.nameListed && listed.othersOfFile == 1);
 }
 
 bool HeldFolder::NameHolds(const ExactPath& path, const FileMarks& marks, Proof proof) const noexcept {
@@ -74,7 +87,8 @@ std::optional<TFileStream> HeldFolder::TryOpenOwnFile(const ExactPath& path) con
   // The open itself follows a link; what it reached must be this folder's file under this name,
   // known by some mark, and the name must hold no other file.
   const FileMarks marks = MarksOf(file->Handle());
-  if (!marks.Known() || !Places(file->Handle(), path) || !NameHolds(path, marks, Proof::ClearSignRefuses)) {
+  if (!marks.Known() || !Places(file->Handle(), path) || !IsNoOtherSpelling(file->Handle(), path) ||
+      !NameHolds(path, marks, Proof::ClearSignRefuses)) {
     Raise<EFOpenError>(path.Ansi());
   }
   return file;

@@ -41,6 +41,13 @@ class HeldFolder {
   // file systems apart, by its final path too).
   bool IsThisFolder(HANDLE folder) const noexcept;
 
+  // Whether the system can name the folder, and so rename and remove files in it. Under Wine a
+  // folder whose real path is longer than the host's limit (4,096 bytes) opens, and files can be
+  // made in it, but every query of a name or an identity there is refused as if the handle were
+  // none (ERROR_INVALID_HANDLE), every rename fails alike, and a delete through a handle deletes
+  // nothing: a run there would leave its copy behind.
+  bool SystemCanName() const noexcept { return nameable_; }
+
   // Whether the folder's own path still leads to this folder: another program may have moved it
   // away and put something else, or nothing, under its name.
   bool IsAtItsPath() const noexcept;
@@ -48,8 +55,15 @@ class HeldFolder {
   // Whether the system places the open entry in this folder under path's last name. Wine opens
   // what a host link leads to even when asked not to, and a swapped folder leads elsewhere: the
   // entry's final path then names another folder or another name. Where a file system gives no
-  // final path, nothing tells against it.
+  // final path, for the folder as for the entry, nothing tells against it; an entry without one
+  // in a folder that has one lies elsewhere (under Wine, deeper than the host can name).
   bool Places(HANDLE entry, const ExactPath& path) const noexcept;
+
+  // Whether no other spelling of path's last name that the folder lists is the open entry. A
+  // host whose names differ by case, or may end in a dot or a space, lets a link under the name
+  // lead to such a spelling, which Wine opens as the file it leads to, in this folder and, but
+  // for the case, under this name. A file stored only in another case is the folder's own.
+  bool IsNoOtherSpelling(HANDLE entry, const ExactPath& path) const;
 
   // Whether the entry under path is, itself, the file that marks describe, unchanged since they
   // were taken: a disk file, not a link, placed here under that name.
@@ -72,6 +86,7 @@ class HeldFolder {
   FileHandle handle_;
   std::optional<FileIdentity> id_;
   std::wstring finalPath_;
+  bool nameable_ = true;
 };
 
 }  // namespace rtl

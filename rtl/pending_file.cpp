@@ -33,8 +33,10 @@ bool MayPassOnRetry(DWORD error, bool targetResists) {
 }
 
 // A leftover under the copy's name is never reused: it may be a link to a file elsewhere, or
-// carry attributes. When it cannot be removed, creating the copy fails and says so.
+// carry attributes. When it cannot be removed, creating the copy fails and says so. Where the
+// system cannot name the folder, a copy made there could be neither put in place nor removed.
 ExactPath WithoutLeftover(const HeldFolder& folder, ExactPath path) {
+  if (!folder.SystemCanName()) Raise<EFCreateError>(path.Ansi());
   folder.RemoveLeftover(path);
   return path;
 }

@@ -20,7 +20,8 @@ class PendingFile {
  public:
   // Creates the file target + suffix in folder, where target lies. A leftover of that name is
   // removed first when it is a file or a link of the folder's own; EFCreateError when the name
-  // is still taken, or when the new file is not where it was asked for.
+  // is still taken, when the new file is not where it was asked for, or, before anything is
+  // made, when the system cannot name the folder.
   PendingFile(const HeldFolder& folder, const ExactPath& target, std::string_view suffix);
   // Removes the file unless it took its target's place.
   ~PendingFile();

@@ -233,15 +233,52 @@ TEST_F(CfgPatchIdentity, AfterAFailedReplaceTheAttributeGoesBackToTheFileNotToIt
 }
 
 // Under Wine a link to another name in the same folder opens as that file, in this folder: only
-// the name that the system gives what opened tells the link.
+// the name that the system gives what opened, and the names the folder lists, tell the link. A
+// host's names differ by case, and may end in a dot or a space, which Wine's final path drops.
 TEST_F(CfgPatchIdentity, ALinkToAnotherNameInTheFolderIsRefusedAsWineShowsIt) {
-  dir_.Write("IDAPI32.prod.cfg", before_);
-  ASSERT_TRUE(testing_support::MakeSymbolicLink(FromAnsi(CfgFileName), FromAnsi(dir_.PathOf("IDAPI32.prod.cfg"))));
+  const std::string hostFolder = testing_support::WineUnixPath(FromAnsi(dir_.Path()));
+  if (hostFolder.empty()) GTEST_SKIP() << "the names are made by Wine's host";
+  for (const char* other : {"IDAPI32.prod.cfg", "IDAPI32.cfg.orig", "idapi32.CFG", "IDAPI32.cfg.", "IDAPI32.cfg "}) {
+    SCOPED_TRACE(std::string("linked to \"") + other + "\"");
+    dir_.Write("made.cfg", before_);
+    ASSERT_TRUE(testing_support::RunHostCommand("cd '" + hostFolder + "' && mv made.cfg '" + other + "' && ln -s '" +
+                                                other + "' IDAPI32.cfg"));
+    EXPECT_THROW(PatchCfgValue(CfgFileName, kName, kNewValue), rtl::EFOpenError);
+    EXPECT_TRUE(testing_support::RunHostCommand("cd '" + hostFolder + "' && [ -L IDAPI32.cfg ] && cmp -s '" + other +
+                                                "' IDAPI32.cfg && [ ! -L '" + other + "' ]"))
+        << "the link was replaced, or what it leads to changed";
+    EXPECT_EQ(testing_support::ReadFileBytes(FromAnsi(CfgFileName)), before_);
+    EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
+    ASSERT_TRUE(testing_support::RunHostCommand("cd '" + hostFolder + "' && rm IDAPI32.cfg '" + other + "'"));
+  }
+}
+
+// Under Wine a file whose real path is longer than the host can name has no final path: a link
+// to a private file that deep would have it copied into the folder, where it is no longer private.
+TEST_F(CfgPatchIdentity, ALinkToAFileDeeperThanTheHostCanNameIsRefused) {
+  const testing_support::DeepFolder deep(FromAnsi(outside_.PathOf("deep")));
+  if (!deep.Done()) GTEST_SKIP() << "the folder is made by Wine's host";
+  const std::string privateFile = outside_.PathOf("deep\\private.cfg");
+  testing_support::WriteFileBytes(privateFile, before_);
+  ASSERT_TRUE(
+      testing_support::RunHostCommand("chmod 600 '" + testing_support::WineUnixPath(FromAnsi(privateFile)) + "'"));
+  ASSERT_TRUE(testing_support::MakeSymbolicLink(FromAnsi(CfgFileName), FromAnsi(privateFile)));
   EXPECT_THROW(PatchCfgValue(CfgFileName, kName, kNewValue), rtl::EFOpenError);
-  EXPECT_EQ(dir_.Read("IDAPI32.prod.cfg"), before_);
-  EXPECT_TRUE(testing_support::IsSymbolicLinkMade(FromAnsi(CfgFileName)));
+  EXPECT_EQ(testing_support::ReadFileBytes(privateFile), before_);
+  EXPECT_TRUE(testing_support::IsHostLink(FromAnsi(CfgFileName)));
   EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
   ASSERT_TRUE(testing_support::RemoveSymbolicLink(FromAnsi(CfgFileName)));
+}
+
+// A real folder that deep: the host can neither rename nor remove a file there, so no copy is made.
+TEST_F(CfgPatchIdentity, AFolderDeeperThanTheHostCanNameGetsNoCopy) {
+  const testing_support::DeepFolder deep(FromAnsi(outside_.PathOf("deep")));
+  if (!deep.Done()) GTEST_SKIP() << "the folder is made by Wine's host";
+  const std::string cfg = outside_.PathOf("deep\\IDAPI32.cfg");
+  testing_support::WriteFileBytes(cfg, before_);
+  EXPECT_THROW(PatchCfgValue(cfg, kName, kNewValue), rtl::EFCreateError);
+  EXPECT_EQ(testing_support::ReadFileBytes(cfg), before_);
+  EXPECT_FALSE(testing_support::PathExists(cfg + ".new"));
 }
 
 // The file system's names do not differ by case: a file stored as idapi32.cfg is the folder's own.

@@ -313,6 +313,7 @@ TEST_F(Deploy, EachFailureHasAStatusALineAndAnEventOfItsOwn) {
     TwoTargets,
     RelativeTarget,
     TooLong,
+    DeeperThanTheSystemCanName,
     ParentIsAFile,
     EngineInUse,
     FolderUnderAName,
@@ -336,6 +337,8 @@ TEST_F(Deploy, EachFailureHasAStatusALineAndAnEventOfItsOwn) {
       // Taken from the working directory, it would be the package cache itself.
       {"a relative target folder", Fault::RelativeTarget, kUsage, "usage: engine_deploy.exe TARGET-FOLDER"},
       {"a target of 257 characters", Fault::TooLong, kFolderOrCopy, "would be longer than the 259 bytes"},
+      {"a target deeper than the system can name", Fault::DeeperThanTheSystemCanName, kFolderOrCopy,
+       "its real path is longer than the 4,096 bytes"},
       {"a target whose parent is a file", Fault::ParentIsAFile, kFolderOrCopy, "cannot make the folder"},
       {"a DLL of the engine held open by an application", Fault::EngineInUse, kFolderOrCopy,
        "cannot copy IDSQL32.dll to"},
@@ -366,6 +369,7 @@ TEST_F(Deploy, EachFailureHasAStatusALineAndAnEventOfItsOwn) {
     std::wstring target = Target(L"Engine " + std::to_wstring(++index));
     std::optional<FileHolder> holder;
     std::optional<OutsideFiles> outside;
+    std::optional<DeepFolder> deep;
     const bool targetExists = c.fault >= Fault::EngineInUse;
     if (targetExists) {
       ASSERT_TRUE(::CreateDirectoryW(target.c_str(), nullptr));
@@ -381,6 +385,10 @@ TEST_F(Deploy, EachFailureHasAStatusALineAndAnEventOfItsOwn) {
         target = Target(L"");
         target = target + std::wstring(257 - target.size(), L'x');
         arguments = {Quoted(target)};
+        break;
+      case Fault::DeeperThanTheSystemCanName:
+        deep.emplace(target);
+        ASSERT_TRUE(deep->Done());
         break;
       case Fault::ParentIsAFile:
         WriteFileBytes(target, "a file");
@@ -427,6 +435,9 @@ TEST_F(Deploy, EachFailureHasAStatusALineAndAnEventOfItsOwn) {
     }
     if (c.fault == Fault::MissingEverywhere) {
       EXPECT_FALSE(PathExists(ToAnsi(target) + "\\Other.btl"));
+    }
+    if (c.fault == Fault::DeeperThanTheSystemCanName) {
+      EXPECT_FALSE(PathExists(ToAnsi(target) + "\\IDAPI32.dll")) << "a file was copied where it cannot be removed";
     }
     ::DeleteFileA((package_ + "exit_status.txt").c_str());
   }

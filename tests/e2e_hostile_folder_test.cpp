@@ -43,6 +43,25 @@ TEST_F(ProgramRun, AFolderNameTheAnsiCodePageCannotSpellEndsTheRunWithANotice) {
   }
 }
 
+// A folder on a mount deeper than the host can name (4,096 bytes): the run could make a copy
+// there, but neither put it in place nor remove it. It says so before anything is written.
+TEST_F(ProgramRun, AFolderDeeperThanTheSystemCanNameEndsTheRunWithANotice) {
+  const std::wstring folder = Parent(app_) + L"deep";
+  const DeepFolder deep(folder);
+  if (!deep.Done()) GTEST_SKIP() << "the folder is made by Wine's host";
+  ASSERT_TRUE(
+      ::CopyFileW(FromAnsi(OwnFolder() + kProgram).c_str(), (folder + L"\\" + FromAnsi(kProgram)).c_str(), FALSE));
+  WriteEngineFiles(folder + L"\\", {}, kOldValue);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    const RunResult result = RunIn(folder + L"\\");
+    EXPECT_EQ(result.exitCode, 0u);
+    ExpectOneBox(result, BeyondSystemLimitText(ToUtf8(folder + L"\\")), BoxIcon::Warning);
+    ExpectEngineUntouched(folder + L"\\");
+    EXPECT_FALSE(RegistryKeyExists(kEngineKey));
+  }
+}
+
 // The best-fit spelling of "Āpp" is "App": the program must not configure the folder beside it.
 TEST_F(ProgramRun, ALookAlikeSpellingNeverStandsForAnotherFolder) {
   if (!AnsiIsWindows1252()) GTEST_SKIP() << "the names are chosen for ANSI code page 1252";

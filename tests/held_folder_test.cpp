@@ -44,8 +44,10 @@ class HeldFolderTest : public ::testing::Test {
   std::vector<LinkTarget> LinkTargets() const {
     outside_.Write("secret.dat", "secret");
     dir_.Write("IDAPI32.bak", "backup");
+    dir_.Write("IDAPI32.cfg.new.orig", "kept");
     return {{"to a file in another folder", outside_.PathOf("secret.dat")},
-            {"to another name in the same folder", dir_.PathOf("IDAPI32.bak")}};
+            {"to another name in the same folder", dir_.PathOf("IDAPI32.bak")},
+            {"to a name that extends its own", dir_.PathOf("IDAPI32.cfg.new.orig")}};
   }
 
   ScratchDir dir_;
@@ -154,9 +156,15 @@ TEST_F(HeldFolderTest, AFolderSwappedForALinkIsNoLongerThisFolder) {
 }
 
 // Every tmpfs has volume serial 0 under Wine, so two folders on two of them may have one
-// identity: there the system's final paths must agree as well. Played here by giving every
-// handle that identity.
+// identity: there the system's final paths must agree as well, exactly, since a host's two
+// folders may differ only by case. Played here by giving every folder's handle that identity.
 TEST_F(HeldFolderTest, WhereIdentitiesCannotTellFoldersApartTheirPathsDo) {
+  const std::string hostFolder = testing_support::WineUnixPath(FromAnsi(dir_.Path()));
+  if (hostFolder.empty()) GTEST_SKIP() << "the folders that differ only by case are made by Wine's host";
+  ASSERT_TRUE(testing_support::RunHostCommand("cd '" + hostFolder + "' && mkdir eng ENG"));
+  dir_.Write("eng\\a.dat", "own");
+  dir_.Write("ENG\\a.dat", "the other folder's");
+  outside_.Write("a.dat", "another folder's");
   static std::unique_ptr<testing_support::ImportHook> informationHook;
   informationHook = std::make_unique<testing_support::ImportHook>(
       "kernel32.dll", "GetFileInformationByHandle",
@@ -170,14 +178,35 @@ TEST_F(HeldFolderTest, WhereIdentitiesCannotTellFoldersApartTheirPathsDo) {
         }
         return done;
       }));
-  folder_.emplace(testing_support::Exact(dir_.Path()));
-  dir_.Write("a.dat", "own");
-  outside_.Write("a.dat", "another folder's");
-  const rtl::FileHandle own = OpenShared(dir_.PathOf("a.dat"));
+  folder_.emplace(testing_support::Exact(dir_.PathOf("eng\\")));
+  const rtl::FileHandle own = OpenShared(dir_.PathOf("eng\\a.dat"));
+  const rtl::FileHandle otherCase = OpenShared(dir_.PathOf("ENG\\a.dat"));
   const rtl::FileHandle elsewhere = OpenShared(outside_.PathOf("a.dat"));
   EXPECT_TRUE(folder_->Places(own.Get(), folder_->PathOf("a.dat")));
+  EXPECT_FALSE(folder_->Places(otherCase.Get(), folder_->PathOf("a.dat"))) << "a folder whose path differs by case";
   EXPECT_FALSE(folder_->Places(elsewhere.Get(), folder_->PathOf("a.dat")));
   informationHook.reset();
+}
+
+// Under Wine a file deeper than the host can name has no final path: in a folder that has one,
+// such an entry lies elsewhere. Where the folder has none either, nothing tells against it.
+TEST_F(HeldFolderTest, AnEntryWithoutAFinalPathLiesElsewhereUnlessTheFolderHasNoneEither) {
+  dir_.Write("a.dat", "a");
+  const rtl::FileHandle entry = OpenShared(dir_.PathOf("a.dat"));
+  static std::unique_ptr<testing_support::ImportHook> finalPathHook;
+  const auto noFinalPath = [] {
+    finalPathHook = std::make_unique<testing_support::ImportHook>(
+        "kernel32.dll", "GetFinalPathNameByHandleW",
+        reinterpret_cast<void*>(+[](HANDLE, LPWSTR, DWORD, DWORD) -> DWORD {
+          ::SetLastError(ERROR_INVALID_HANDLE);
+          return 0;
+        }));
+  };
+  noFinalPath();
+  EXPECT_FALSE(folder_->Places(entry.Get(), folder_->PathOf("a.dat")));
+  folder_.emplace(testing_support::Exact(dir_.Path()));
+  EXPECT_TRUE(folder_->Places(entry.Get(), folder_->PathOf("a.dat")));
+  finalPathHook.reset();
 }
 
 TEST_F(HeldFolderTest, ALeftoverIsRemovedButNeverAFolder) {
@@ -202,4 +231,5 @@ TEST_F(HeldFolderTest, ALeftoverLinkIsNeverRemovedThroughToWhatItLeadsTo) {
   }
   EXPECT_EQ(outside_.Read("secret.dat"), "secret");
   EXPECT_EQ(dir_.Read("IDAPI32.bak"), "backup");
+  EXPECT_EQ(dir_.Read("IDAPI32.cfg.new.orig"), "kept");
 }

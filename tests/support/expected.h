@@ -1,5 +1,5 @@
-// What the program must show and write (UTF-8): the texts it has always shown, stated apart from
-// the program's own tables, and our own notices, taken from them.
+// What the program must show and write (UTF-8): the texts it has always shown and our own
+// notices, stated apart from the program's own tables.
 #pragma once
 
 #include <windows.h>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/notices.h"
-#include "app/texts.h"
 #include "tests/support/text.h"
 
 namespace testing_support {
@@ -33,21 +32,25 @@ inline std::string MissingFilesText(const std::string& folder, const std::vector
 }
 
 // Our own notices for a folder (UTF-8, as the file system spells it) that the engine cannot use,
-// from the program's own texts, which state them once.
+// pinned here byte for byte, apart from the program's own texts: the reason, the folder in lines
+// of its own, the advice.
 inline std::string FolderNotice(std::string_view reason, std::string_view advice, const std::string& folder) {
-  namespace texts = app::texts;
-  const auto utf8 = [](std::string_view text) { return CodePageToUtf8(text, texts::kNoticeCodePage); };
-  return utf8(texts::kFolderNoticeLead) + utf8(reason) + utf8(texts::kFolderNoticeColon) +
-         ToUtf8(app::PathInLines(FromUtf8(folder))) + utf8(texts::kFolderNoticeLineEnd) + utf8(advice);
+  return "Настройка не может быть выполнена. " + std::string(reason) + ":\n" +
+         ToUtf8(app::PathInLines(FromUtf8(folder))) + "\n" + std::string(advice);
 }
 inline std::string NoAnsiSpellingText(const std::string& folder) {
-  return FolderNotice(app::texts::kNoAnsiSpellingReason, app::texts::kNoAnsiSpellingAdvice, folder);
+  return FolderNotice("Путь к папке содержит символы, которые не поддерживаются кодовой страницей системы",
+                      "Переместите файлы в папку с другим именем.", folder);
 }
 inline std::string NotFullPathText(const std::string& folder) {
-  return FolderNotice(app::texts::kNotFullPathReason, app::texts::kNotFullPathAdvice, folder);
+  return FolderNotice("Путь к папке не является полным", "Запустите программу, указав полный путь к ней.", folder);
 }
 inline std::string PathTooLongText(const std::string& folder) {
-  return FolderNotice(app::texts::kPathTooLongReason, app::texts::kPathTooLongAdvice, folder);
+  return FolderNotice("Путь к папке слишком длинный", "Переместите файлы в папку с более коротким путём.", folder);
+}
+inline std::string BeyondSystemLimitText(const std::string& folder) {
+  return FolderNotice("Настоящий путь к папке длиннее 4096 байт, которые допускает файловая система",
+                      "Переместите файлы в папку с более коротким путём.", folder);
 }
 
 inline const std::vector<std::string> kRequiredFiles = {

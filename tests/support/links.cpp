@@ -149,6 +149,21 @@ std::string HostFolder(const std::wstring& folder) {
 
 }  // namespace
 
+// Fifteen names of 200 bytes make 3,015 bytes of path: below the host's limit for a link's
+// target, and twice over above its limit for a path.
+constexpr char kDeepSteps[] =
+    "step=$(printf 'd%.0s' $(seq 200)) && steps=$(printf \"$step/%.0s\" $(seq 15)) && "
+    "mkdir -p \"$1.deep/$steps\" && ln -s \"$(basename \"$1\").deep/$steps\" \"$1.hop\" && "
+    "mkdir -p \"$1.hop/$steps\" && ln -s \"$(basename \"$1\").hop/$steps\" \"$1\"";
+
+DeepFolder::DeepFolder(const std::wstring& folder) : folder_(HostFolder(folder)) {
+  done_ = !folder_.empty() && RunHost({"/bin/bash", "-c", kDeepSteps, "sh", folder_}, true) && AwaitPath(folder, true);
+}
+
+DeepFolder::~DeepFolder() {
+  if (!folder_.empty()) RunHost({"/bin/sh", "-c", "rm -rf \"$1\" \"$1.hop\" \"$1.deep\"", "sh", folder_}, true);
+}
+
 FolderSwap::FolderSwap(const std::wstring& folder, const std::wstring& other) : folder_(HostFolder(folder)) {
   const std::string target = HostFolder(other);
   done_ = !folder_.empty() && !target.empty() &&

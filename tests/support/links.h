@@ -51,6 +51,24 @@ class FolderSwap {
   bool done_ = false;
 };
 
+// While it lives (Wine only), folder (no trailing backslash, not there yet) is a host link to a new
+// folder whose real path is longer than the host can name (4,096 bytes), reached through host
+// links whose own targets are short enough; as a deployer may have an engine folder on a deep
+// mount. Removing it removes that folder with everything in it.
+class DeepFolder {
+ public:
+  explicit DeepFolder(const std::wstring& folder);
+  ~DeepFolder();
+  DeepFolder(const DeepFolder&) = delete;
+  DeepFolder& operator=(const DeepFolder&) = delete;
+
+  bool Done() const { return done_; }
+
+ private:
+  std::string folder_;  // the host path
+  bool done_ = false;
+};
+
 // Gives folder (no trailing backslash) the drive letter letter, which must be free, until
 // UnmapDrive; under Wine as a drive link of the prefix.
 bool MapDrive(wchar_t letter, const std::wstring& folder);
