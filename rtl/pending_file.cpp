@@ -150,11 +150,13 @@ void PendingFile::RenameIntoPlace(ReadOnlyLift& readOnly, const FileMarks* oldMa
     // From the close of the old file on, another program may save it anew (its save would be
     // lost under the copy), or put another file under either name (which the rename would then
     // put in place). Checked again before every attempt, since the waits are for such programs.
-    if (oldMarks != nullptr && !folder_.NameHolds(target_, *oldMarks, Proof::ClearSignRefuses)) {
-      Raise<EFReplaceError>(target_.Ansi(), ReplaceRefusal::FileChanged);
-    }
     if (!folder_.NameHolds(path_, MarksOf(stream_.Handle()), Proof::Required)) {
       Raise<EFReplaceError>(target_.Ansi(), ReplaceRefusal::CopyChanged);
+    }
+    // The old file last: while the check has it open no save can replace it, so a save is lost
+    // only in the moment between the check's close and the rename.
+    if (oldMarks != nullptr && !folder_.NameHolds(target_, *oldMarks, Proof::ClearSignRefuses)) {
+      Raise<EFReplaceError>(target_.Ansi(), ReplaceRefusal::FileChanged);
     }
     if (RenameOver(stream_.Handle(), target_)) break;
     const DWORD error = ::GetLastError();

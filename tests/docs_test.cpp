@@ -36,8 +36,8 @@ std::vector<std::string> Notices() {
       ToUtf8(app::FixedText(texts::kRegistryFailed)),
       ToUtf8(app::MissingFilesNotice("C:\\App\\", missing)),
   };
-  for (const app::FolderProblem problem :
-       {app::FolderProblem::NoAnsiSpelling, app::FolderProblem::PathTooLong, app::FolderProblem::NotFullPath}) {
+  for (const app::FolderProblem problem : {app::FolderProblem::NoAnsiSpelling, app::FolderProblem::PathTooLong,
+                                           app::FolderProblem::NotFullPath, app::FolderProblem::BeyondSystemLimit}) {
     app::ProgramFolder folder;
     folder.trueFolder = L"C:\\App\\";
     folder.problem = problem;
