@@ -109,6 +109,33 @@ TEST(ByteScans, EveryScanStopsWhereTheRuleSaysAtEveryPlaceAndAlignment) {
   }
 }
 
+// A 0x1A ends the line only on a mark place. Each scan works out the next mark place from where
+// its block starts: a lone 0x1A at every place of a line, at every distance before the next mark
+// place, is a stop only at distance 0, however the distance falls against the scan's blocks.
+TEST(ByteScans, ALoneEndMarkStopsOnlyOnAMarkPlaceAtEveryDistanceFromIt) {
+  constexpr std::size_t kSize = 200;
+  std::vector<char> data(kSize + 2, 'a');
+  for (const rtl::ByteScan kind : {rtl::ByteScan::Portable, rtl::ByteScan::Sse2, rtl::ByteScan::Avx2}) {
+    if (!rtl::ProcessorHas(kind)) continue;
+    const rtl::ByteScans& set = rtl::ScansOf(kind);
+    for (const bool countCrs : {false, true}) {
+      SCOPED_TRACE(std::string(rtl::NameOf(kind)) + (countCrs ? ", counting CRs" : ""));
+      for (std::size_t mark = 0; mark < kSize; ++mark) {
+        std::fill(data.begin(), data.end(), 'a');
+        data[mark] = '\x1A';
+        data[kSize] = '\n';
+        for (std::size_t distance = 0; distance < rtl::kTextBlock; ++distance) {
+          const rtl::LineStops stops{'N', 'E', false, (mark + distance) % rtl::kTextBlock};
+          std::size_t crs = 0;
+          ASSERT_EQ(set.findLineStop(data.data(), kSize, stops, countCrs ? &crs : nullptr),
+                    distance == 0 ? mark : kSize)
+              << "a 0x1A at " << mark << ", " << distance << " bytes before a mark place";
+        }
+      }
+    }
+  }
+}
+
 // The check asks the processor and the system directly; the compiler's run-time check, which it
 // stands in for, asks the same of both.
 TEST(ByteScans, TheAvx2CheckAgreesWithTheCompilersOwn) {

@@ -135,7 +135,7 @@ class CfgPatchFaults : public ::testing::Test {
  protected:
   // A sweep runs a patch for each of its calls, some with a second of waiting: under load that
   // takes a while, and a patch that retried forever still ends the test.
-  const testing_support::TimeLimit limit_{testing_support::kTestTimeLimitMs,
+  const testing_support::TimeLimit limit_{testing_support::kReplaceTestTimeLimitMs,
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   void SetUp() override {
     hooks.createFile = Hook("CreateFileA", FailingCreateFileA);

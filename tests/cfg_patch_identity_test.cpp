@@ -98,7 +98,7 @@ class FailingQuery {
 class CfgPatchIdentity : public ::testing::Test {
  protected:
   // Every patch waits a second at the most; a test that passes the limit retried forever.
-  const testing_support::TimeLimit limit_{testing_support::kTestTimeLimitMs,
+  const testing_support::TimeLimit limit_{testing_support::kReplaceTestTimeLimitMs,
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   ScratchDir dir_;
   ScratchDir outside_;

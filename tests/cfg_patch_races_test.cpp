@@ -74,7 +74,7 @@ BOOL WINAPI CloseThenMove(HANDLE handle) {
 class CfgPatchRaces : public ::testing::Test {
  protected:
   // Every patch waits a second at the most; a test that passes the limit retried forever.
-  const testing_support::TimeLimit limit_{testing_support::kTestTimeLimitMs,
+  const testing_support::TimeLimit limit_{testing_support::kReplaceTestTimeLimitMs,
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   void SetUp() override {
     hook_ = std::make_unique<ImportHook>("kernel32.dll", "CloseHandle", reinterpret_cast<void*>(CloseThenMove));

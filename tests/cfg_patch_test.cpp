@@ -28,7 +28,7 @@ constexpr char kNewValue[] = "C:\\Engine\\";
 class CfgPatch : public ::testing::Test {
  protected:
   // Every patch waits a second at the most; a test that passes the limit retried forever.
-  const testing_support::TimeLimit limit_{testing_support::kTestTimeLimitMs,
+  const testing_support::TimeLimit limit_{testing_support::kReplaceTestTimeLimitMs,
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name()};
   void WriteConfig(const std::string& bytes) { dir_.Write("IDAPI32.cfg", bytes); }
   int SpliceRandomFirstLines(int first, int count);

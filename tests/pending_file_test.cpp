@@ -37,7 +37,7 @@ class PendingFileTest : public ::testing::Test {
     copy.Replace(old);
   }
 
-  const testing_support::TimeLimit limit_{testing_support::kTestTimeLimitMs, "a replace"};
+  const testing_support::TimeLimit limit_{testing_support::kReplaceTestTimeLimitMs, "a replace"};
   ScratchDir dir_;
   const rtl::HeldFolder folder_{testing_support::Exact(dir_.Path())};
   const rtl::ExactPath target_ = folder_.PathOf("settings.dat");

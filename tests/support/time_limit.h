@@ -13,6 +13,12 @@ namespace testing_support {
 // this one, naming what did not end.
 constexpr DWORD kTestTimeLimitMs = 240000;
 
+// The bound of a test of the replace, where a replace that retried forever is the hang to catch:
+// each replace waits about a second at the most, and the slowest such test takes 3 s (10 s on a
+// machine loaded by a full run), so that a replace that never gives up fails its test in
+// seconds, not minutes.
+constexpr DWORD kReplaceTestTimeLimitMs = 30000;
+
 class TimeLimit {
  public:
   // Ends the test program with a message naming what did not end, and the windows the program
