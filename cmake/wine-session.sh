@@ -57,8 +57,11 @@
 #   (tests/support/windows_rules.cpp).
 # - A rename through a handle relative to a folder's handle (FileRenameInfo with RootDirectory)
 #   fails with no error code set, and the POSIX-semantics rename (FileRenameInfoEx) is refused
-#   with ERROR_INVALID_PARAMETER: the rename names its target by full path, and the folder is
-#   proven, not assumed, to be the one the run began in.
+#   with ERROR_INVALID_PARAMETER, onto another name as onto a file's own: the rename names its
+#   target by full path, and the folder is proven, not assumed, to be the one the run began in.
+#   A plain rename over a file held open with delete sharing only is refused with access denied
+#   too, so under Wine the old file is let go just before its last check; the tests play
+#   Windows' rename over a held file (tests/support/windows_rules.cpp).
 # - A host program may rename a folder that a Windows program holds open without delete sharing.
 #   The held handle keeps its identity, and its final path keeps the old name, which now leads
 #   wherever the name leads; a file made through the name lies where the name leads. A folder's

@@ -1,6 +1,7 @@
 // Directory entries through their handles: identities and marks, placement, attributes, delete, rename.
 #include "rtl/file_entry.h"
 
+#include <cstring>
 #include <vector>
 
 #include "rtl/wide_text.h"
@@ -27,6 +28,28 @@ static_assert(sizeof(LongFileIdentity) == 24, "laid out as the system's FILE_ID_
 std::wstring_view Spelling(std::wstring_view name) {
   const std::size_t end = name.find_last_not_of(L". ");
   return name.substr(0, end == std::wstring_view::npos ? 0 : end + 1);
+}
+
+// FileRenameInfoEx and its flags, Windows 10 1709 and later, which the headers of the oldest
+// system the program runs on lack; earlier systems refuse the class.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kReplaceIfExists = 0x1;
+constexpr DWORD kPosixSemantics = 0x2;
+
+// flags stand where ReplaceIfExists does, in the first four bytes, as the Ex class takes them.
+bool Rename(HANDLE entry, const ExactPath& target, FILE_INFO_BY_HANDLE_CLASS kind, DWORD flags) noexcept {
+  // A relative name would be taken from the working directory by some systems, and from the
+  // file's own folder by others: the native form names the same entry on all.
+  const std::wstring name = target.Native();
+  const std::size_t nameBytes = name.size() * sizeof(wchar_t);
+  // The name runs on past the structure's one-character array, with a terminator behind it.
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  std::memcpy(rename, &flags, sizeof flags);
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(nameBytes);
+  name.copy(rename->FileName, name.size());
+  return ::SetFileInformationByHandle(entry, kind, rename, static_cast<DWORD>(buffer.size())) != FALSE;
 }
 
 }  // namespace
@@ -168,18 +191,11 @@ bool MarkForDeletion(HANDLE entry) noexcept {
 }
 
 bool RenameOver(HANDLE entry, const ExactPath& target) noexcept {
-  // A relative name would be taken from the working directory by some systems, and from the
-  // file's own folder by others: the native form names the same entry on all.
-  const std::wstring name = target.Native();
-  const std::size_t nameBytes = name.size() * sizeof(wchar_t);
-  // The name runs on past the structure's one-character array, with a terminator behind it.
-  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
-  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->ReplaceIfExists = TRUE;
-  rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(nameBytes);
-  name.copy(rename->FileName, name.size());
-  return ::SetFileInformationByHandle(entry, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != FALSE;
+  return Rename(entry, target, FileRenameInfo, TRUE);
+}
+
+bool RenameOverHeld(HANDLE entry, const ExactPath& target) noexcept {
+  return Rename(entry, target, kFileRenameInfoEx, kReplaceIfExists | kPosixSemantics);
 }
 
 }  // namespace rtl

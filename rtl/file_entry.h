@@ -104,5 +104,10 @@ bool MarkForDeletion(HANDLE entry) noexcept;
 // Gives the open file the name target, replacing a file of that name in one step; the handle
 // needs DELETE access. False, with the system's error code, when it did not happen.
 bool RenameOver(HANDLE entry, const ExactPath& target) noexcept;
+// The same, where the file under target's name is held open by handles that all share delete: a
+// rename with POSIX semantics, which Windows 10 1709 and later make over such a file (the old
+// file lives on, nameless, until its last handle closes). False where the system refuses it
+// (earlier systems, Wine), as for any failed rename.
+bool RenameOverHeld(HANDLE entry, const ExactPath& target) noexcept;
 
 }  // namespace rtl

@@ -21,8 +21,10 @@ HANDLE OpenHandle(const ExactPath& path, FileMode mode) {
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   // Reading and exclusivity only: a file on a read-only medium, or one whose attributes its
-  // reader may not change, must still open.
-  return ::CreateFileW(path.Literal().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // reader may not change, must still open. Delete sharing lets nobody read or write it, but lets
+  // a rename with POSIX semantics replace it while it is open.
+  return ::CreateFileW(path.Literal().c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // What a mode opens must be a disk file; a pipe under a file's name would hold the first read forever.

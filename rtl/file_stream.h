@@ -12,7 +12,8 @@
 namespace rtl {
 
 enum class FileMode {
-  OpenReadExclusive,  // an existing disk file, for reading, shared with nobody
+  OpenReadExclusive,  // an existing disk file, for reading, shared with nobody who would read or write it
+                      // (a rename that replaces it may pass: see PendingFile::Replace)
   CreateNew,          // a file that must not exist yet, for reading, writing and renaming or deleting
                       // through the handle, shared with nobody
 };
@@ -40,6 +41,7 @@ class TFileStream {
   // Drops the system's result, unlike the first-line reader's Close: what was written reached the
   // disk through Flush, which raises, and a close after it has nothing left to lose.
   void Close() noexcept { handle_.Close(); }
+  bool IsOpen() const noexcept { return static_cast<bool>(handle_); }
   // For the calls that act on the open file itself; the stream keeps it.
   HANDLE Handle() const noexcept { return handle_.Get(); }
 

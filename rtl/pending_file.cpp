@@ -41,6 +41,17 @@ ExactPath WithoutLeftover(const HeldFolder& folder, ExactPath path) {
   return path;
 }
 
+// The old file held for the rename, for reading and shared for delete only, from before its last
+// check on: no other program can write it in place, nor save over it by a rename, while it is
+// held, and a system that renames over a held file puts the copy in place without letting go of
+// it. None when what opens is not the old file.
+FileHandle HoldOldFile(const ExactPath& target, const FileMarks& oldMarks) {
+  FileHandle held(::CreateFileW(target.Literal().c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (held && SameFile(MarksOf(held.Get()), oldMarks) != Sameness::Same) held.Reset();
+  return held;
+}
+
 }  // namespace
 
 // The old file's read-only attribute, taken off only when Windows refuses to replace the file
@@ -122,9 +133,9 @@ void PendingFile::Replace(TFileStream& old) {
   const FileMarks oldMarks = MarksOf(old.Handle());
   // Best effort: a file system that keeps no such attributes takes the copy as it is.
   if (oldInfo) SetAttributes(stream_.Handle(), oldInfo->dwFileAttributes & kKeptAttributes);
-  old.Close();
   ReadOnlyLift readOnly(folder_, target_, oldInfo, oldMarks);
-  RenameIntoPlace(readOnly, &oldMarks);
+  RenameIntoPlace(readOnly, &oldMarks, &old);
+  old.Close();
 }
 
 void PendingFile::PutInPlace() {
@@ -142,10 +153,24 @@ void PendingFile::PutInPlace() {
     }
   }
   ReadOnlyLift readOnly(folder_, target_, standing, standingMarks);
-  RenameIntoPlace(readOnly, nullptr);
+  RenameIntoPlace(readOnly, nullptr, nullptr);
 }
 
-void PendingFile::RenameIntoPlace(ReadOnlyLift& readOnly, const FileMarks* oldMarks) {
+bool PendingFile::RenameWhileHeld(TFileStream* old, const FileMarks& oldMarks) {
+  // Held by the handle it was read through or, once that was let go for a plain rename, by a hold
+  // of its own: no save can land between the check and the rename.
+  const FileHandle held = old != nullptr && old->IsOpen() ? FileHandle() : HoldOldFile(target_, oldMarks);
+  if (!held && !(old != nullptr && old->IsOpen())) return false;
+  if (!folder_.NameHolds(target_, oldMarks, Proof::ClearSignRefuses)) {
+    Raise<EFReplaceError>(target_.Ansi(), ReplaceRefusal::FileChanged);
+  }
+  return RenameOverHeld(stream_.Handle(), target_);
+}
+
+void PendingFile::RenameIntoPlace(ReadOnlyLift& readOnly, const FileMarks* oldMarks, TFileStream* old) {
+  // Asked of the copy itself, renamed onto its own name: the systems that refuse such a rename
+  // refuse it outright, and are spared a check that could only be made again.
+  const bool heldRenames = oldMarks != nullptr && RenameOverHeld(stream_.Handle(), path_);
   for (int attempt = 1;; ++attempt) {
     // From the close of the old file on, another program may save it anew (its save would be
     // lost under the copy), or put another file under either name (which the rename would then
@@ -153,8 +178,10 @@ void PendingFile::RenameIntoPlace(ReadOnlyLift& readOnly, const FileMarks* oldMa
     if (!folder_.NameHolds(path_, MarksOf(stream_.Handle()), Proof::Required)) {
       Raise<EFReplaceError>(target_.Ansi(), ReplaceRefusal::CopyChanged);
     }
-    // The old file last: while the check has it open no save can replace it, so a save is lost
-    // only in the moment between the check's close and the rename.
+    if (oldMarks != nullptr && heldRenames && RenameWhileHeld(old, *oldMarks)) break;
+    // A plain rename replaces no open file: the old file is let go first, and its name checked
+    // last, its check's own handle keeping saves out until a moment before the rename.
+    if (old != nullptr) old->Close();
     if (oldMarks != nullptr && !folder_.NameHolds(target_, *oldMarks, Proof::ClearSignRefuses)) {
       Raise<EFReplaceError>(target_.Ansi(), ReplaceRefusal::FileChanged);
     }

@@ -32,7 +32,10 @@ class PendingFile {
 
   // Puts the file, whole and on the disk, in place of the target in one step: the target is
   // never missing, and is either the old file or this one. old is the old file, open for reading
-  // and shared with nobody; it is closed here, since Windows replaces no open file. The file
+  // and shared with nobody but a rename. It is held through the last check of its name: where
+  // the system renames over a file held that way (Windows 10 1709 and later), no save by
+  // another program can land between that check and the rename; elsewhere it is closed just
+  // before the rename, since a plain rename replaces no open file. It is closed here. The file
   // takes the old one's attributes but read-only; a read-only old file that resists the replace
   // has the attribute lifted, and given back wherever it still has a name. Waits a little for
   // another program that holds the target. EWriteError when the data cannot be forced to the
@@ -53,7 +56,10 @@ class PendingFile {
   class ReadOnlyLift;
   // The rename with its retries and the checks around it; oldMarks, when given, are what the
   // target must still hold before each attempt.
-  void RenameIntoPlace(ReadOnlyLift& readOnly, const FileMarks* oldMarks);
+  void RenameIntoPlace(ReadOnlyLift& readOnly, const FileMarks* oldMarks, TFileStream* old);
+  // The rename over the old file while it is held, after the last check of its name; false when
+  // the system does not make it, or the file cannot be held.
+  bool RenameWhileHeld(TFileStream* old, const FileMarks& oldMarks);
 
   const HeldFolder& folder_;
   ExactPath target_;

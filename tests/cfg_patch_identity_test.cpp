@@ -307,8 +307,8 @@ TEST_F(CfgPatchIdentity, WhatTheExclusiveOpenReachedMustLieInTheFolder) {
                                   DWORD disposition, DWORD flags, HANDLE templateFile) -> HANDLE {
         const HANDLE file = OriginalOf<decltype(&::CreateFileW)>(*openHook)(path, access, share, security, disposition,
                                                                             flags, templateFile);
-        // The exclusive open asks for reading and shares nothing.
-        if (!relinked && share == 0 && access == GENERIC_READ) {
+        // The exclusive open asks for reading and shares nothing but a rename.
+        if (!relinked && share == FILE_SHARE_DELETE && access == GENERIC_READ) {
           relinked = true;
           EXPECT_TRUE(testing_support::RunHostCommand(relink));
         }

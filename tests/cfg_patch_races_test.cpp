@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "rtl/errors.h"
@@ -236,6 +237,7 @@ Saver saver;
 DWORD WINAPI SaveUntilItLands(void*) {
   ::WaitForSingleObject(saver.start, INFINITE);
   for (int tries = 0; tries < 1000000; ++tries) {
+    const std::lock_guard<std::mutex> oneStep(testing_support::RenameMoment());
     if (::MoveFileExA(saver.saved.c_str(), saver.target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       saver.landed = true;
       return 0;
@@ -251,21 +253,21 @@ HANDLE WINAPI OpenStartsTheSaver(LPCWSTR path, DWORD access, DWORD share, LPSECU
                                                                templateFile);
 }
 
-}  // namespace
+// How the runs of a patch against a saver ended: the save patched (it landed before the read),
+// kept after the patch, kept and reported, or lost under the patched copy.
+struct SaverRuns {
+  int patchedTheSave = 0, savedAfter = 0, reported = 0, lost = 0;
+};
 
-// The engine's own tool saving the file in the moment between the patch's last look at it and its
-// rename would have its save lost under the patched copy. Played in earnest, with no hook in the
-// moment itself, many times over: every run must end with the save kept, patched, or reported.
-TEST_F(CfgPatchRaces, ASaveThatLandsWhileThePatchRunsIsNeverLost) {
-  constexpr int kRuns = 40;
+SaverRuns RaceASaver(const ScratchDir& dir, const std::string& CfgFileName, int runs) {
   const std::string before = MakeConfig("C:\\OLD\\");
   std::string grown = before;
   grown.replace(grown.find("FALSE"), 5, "FALSE-saved");
-  int patchedTheSave = 0, savedAfter = 0, reported = 0, lost = 0;
-  for (int run = 0; run < kRuns; ++run) {
-    dir_.Write("IDAPI32.cfg", before);
-    dir_.Write("saved.tmp", grown);
-    saver.saved = dir_.PathOf("saved.tmp");
+  SaverRuns ended;
+  for (int run = 0; run < runs; ++run) {
+    dir.Write("IDAPI32.cfg", before);
+    dir.Write("saved.tmp", grown);
+    saver.saved = dir.PathOf("saved.tmp");
     saver.target = CfgFileName;
     saver.landed = false;
     saver.start = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -283,22 +285,44 @@ TEST_F(CfgPatchRaces, ASaveThatLandsWhileThePatchRunsIsNeverLost) {
     ::WaitForSingleObject(thread, INFINITE);
     ::CloseHandle(thread);
     ::CloseHandle(saver.start);
-    ASSERT_TRUE(saver.landed) << "the save never landed";
-    const std::string after = dir_.Read("IDAPI32.cfg");
+    EXPECT_TRUE(saver.landed) << "the save never landed";
+    const std::string after = dir.Read("IDAPI32.cfg");
     if (after == PatchedConfig(grown, kNewValue)) {
-      ++patchedTheSave;
+      ++ended.patchedTheSave;
     } else if (after == grown) {
-      ++(failed ? reported : savedAfter);
+      ++(failed ? ended.reported : ended.savedAfter);
     } else {
-      ++lost;
+      ++ended.lost;
       EXPECT_EQ(after, PatchedConfig(before, kNewValue)) << "neither file, nor a patch of one";
     }
-    EXPECT_FALSE(dir_.Exists("IDAPI32.cfg.new"));
+    EXPECT_FALSE(dir.Exists("IDAPI32.cfg.new"));
   }
-  std::printf("%d runs: the save patched %d, the save after the patch %d, reported %d, lost %d\n", kRuns,
-              patchedTheSave, savedAfter, reported, lost);
+  std::printf("%d runs: the save patched %d, kept after the patch %d, kept and reported %d, lost %d\n", runs,
+              ended.patchedTheSave, ended.savedAfter, ended.reported, ended.lost);
+  return ended;
+}
+
+}  // namespace
+
+// The engine's own tool saving the file in the moment between the patch's last look at it and its
+// rename would have its save lost under the patched copy. Played in earnest, with no hook in the
+// moment itself, many times over, as Wine renames (a plain rename, which replaces no open file):
+// every run must end with the save kept, patched, or reported.
+TEST_F(CfgPatchRaces, ASaveThatLandsWhileThePatchRunsIsNeverLost) {
+  constexpr int kRuns = 40;
+  const SaverRuns ended = RaceASaver(dir_, CfgFileName, kRuns);
   // Looked at in the other order, the file is free for a save all through the copy's check:
   // 35 of 40 saves were lost. What is left is the moment between the last check's close and the
   // rename, which no run has hit; a save landing there would be lost.
-  EXPECT_LE(lost, kRuns / 10) << "saves overwritten by the patched copy";
+  EXPECT_LE(ended.lost, kRuns / 10) << "saves overwritten by the patched copy";
+}
+
+// Where the system renames over a file that is held (Windows 10 1709 and later), the old file is
+// held from before its last check through the rename: no save can land in between at all.
+TEST_F(CfgPatchRaces, ASaveNeverLandsWhereTheSystemRenamesOverTheHeldFile) {
+  constexpr int kRuns = 40;
+  const testing_support::PosixRenamesReplaceHeldFiles windows;
+  const SaverRuns ended = RaceASaver(dir_, CfgFileName, kRuns);
+  EXPECT_EQ(ended.lost, 0) << "saves overwritten by the patched copy";
+  EXPECT_EQ(windows.Made(), ended.savedAfter + ended.patchedTheSave) << "a patch put in place by a plain rename";
 }

@@ -4,8 +4,11 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "rtl/file_entry.h"
 #include "tests/support/links.h"
@@ -36,6 +39,51 @@ BOOL WINAPI SetFileInformationAsWindows(HANDLE file, FILE_INFO_BY_HANDLE_CLASS k
     }
   }
   return OriginalOf<decltype(&::SetFileInformationByHandle)>(*setInformationHook)(file, kind, info, size);
+}
+
+ImportHook* posixHook = nullptr;
+int posixRenames = 0;
+
+BOOL WINAPI SetFileInformationWithPosixRenames(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size) {
+  const auto original = OriginalOf<decltype(&::SetFileInformationByHandle)>(*posixHook);
+  constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+  constexpr DWORD kReplaceIfExists = 0x1, kPosixSemantics = 0x2;
+  if (kind != kFileRenameInfoEx) return original(file, kind, info, size);
+  DWORD flags = 0;
+  std::memcpy(&flags, info, sizeof flags);
+  const auto* rename = static_cast<const FILE_RENAME_INFO*>(info);
+  std::wstring target(rename->FileName, rename->FileNameLength / sizeof(wchar_t));
+  if (target.rfind(L"\\??\\", 0) == 0) target = target.substr(4);
+  if (flags != (kReplaceIfExists | kPosixSemantics)) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // Without the flag that ignores it, a read-only file is not replaced.
+  if (IsReadOnlyFile(target)) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  // A file renamed onto its own name keeps it.
+  wchar_t own[1024];
+  const DWORD length = ::GetFinalPathNameByHandleW(file, own, 1024, 0);
+  if (length > 4 && length < 1024 && ::lstrcmpiW(own + 4, target.c_str()) == 0) return TRUE;
+  // Windows makes it one step; played in three, while other programs' file calls wait.
+  const std::string unixTarget = WineUnixPath(target);
+  const std::lock_guard<std::mutex> oneStep(RenameMoment());
+  const bool movedAside = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES && !unixTarget.empty() &&
+                          RunHostCommand("mv -f '" + unixTarget + "' '" + unixTarget + ".unlinked'");
+  std::vector<char> plain(static_cast<const char*>(info), static_cast<const char*>(info) + size);
+  const DWORD replace = TRUE;
+  std::memcpy(plain.data(), &replace, sizeof replace);
+  const BOOL done = original(file, FileRenameInfo, plain.data(), size);
+  const DWORD error = ::GetLastError();
+  if (movedAside) {
+    RunHostCommand(done ? "rm -f '" + unixTarget + ".unlinked'"
+                        : "mv -f '" + unixTarget + ".unlinked' '" + unixTarget + "'");
+  }
+  if (done) ++posixRenames;
+  ::SetLastError(error);
+  return done;
 }
 
 ImportHook* createFileHook = nullptr;
@@ -135,6 +183,27 @@ FilesOpenByIdAnywhere::FilesOpenByIdAnywhere(std::vector<std::wstring> names)
 FilesOpenByIdAnywhere::~FilesOpenByIdAnywhere() {
   openById_.reset();
   namesById.clear();
+}
+
+std::mutex& RenameMoment() {
+  static std::mutex moment;
+  return moment;
+}
+
+PosixRenamesReplaceHeldFiles::PosixRenamesReplaceHeldFiles()
+    : setInformation_(std::make_unique<ImportHook>("kernel32.dll", "SetFileInformationByHandle",
+                                                   reinterpret_cast<void*>(SetFileInformationWithPosixRenames))) {
+  posixHook = setInformation_.get();
+  posixRenames = 0;
+}
+
+PosixRenamesReplaceHeldFiles::~PosixRenamesReplaceHeldFiles() {
+  setInformation_.reset();
+  posixHook = nullptr;
+}
+
+int PosixRenamesReplaceHeldFiles::Made() const {
+  return posixRenames;
 }
 
 ReadOnlyFilesResistReplace::ReadOnlyFilesResistReplace()

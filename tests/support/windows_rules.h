@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,28 @@ class ReadOnlyFilesResistReplace {
  private:
   std::unique_ptr<ImportHook> setInformation_;
 };
+
+// While it lives, a rename with POSIX semantics (FileRenameInfoEx), which Wine refuses, does what
+// Windows 10 1709 and later do: it replaces the file under the target's name even while handles
+// that share delete have it open, and the file lives on, nameless, until they close. Played by
+// having the host move the held file aside, as it ignores share modes, then renaming, then
+// deleting what was moved, all within RenameMoment. Counts the renames made so.
+class PosixRenamesReplaceHeldFiles {
+ public:
+  PosixRenamesReplaceHeldFiles();
+  ~PosixRenamesReplaceHeldFiles();
+  PosixRenamesReplaceHeldFiles(const PosixRenamesReplaceHeldFiles&) = delete;
+  PosixRenamesReplaceHeldFiles& operator=(const PosixRenamesReplaceHeldFiles&) = delete;
+
+  int Made() const;
+
+ private:
+  std::unique_ptr<ImportHook> setInformation_;
+};
+
+// Held by the played rename with POSIX semantics for its three steps: a test's other program
+// takes it around each of its file calls, to see the rename as the one step Windows makes it.
+std::mutex& RenameMoment();
 
 // While it lives, an entry that MakeSymbolicLink made, opened with FILE_FLAG_OPEN_REPARSE_POINT,
 // shows as Windows shows a symbolic link: the reparse-point attribute, with the symbolic-link tag.
