@@ -81,17 +81,17 @@ void RegisterEngine(const engine_config::EnginePaths& paths) {
 
 void RunSetup() {
   ProgramFolder folder = FindProgramFolder();
-  if (folder.problem != FolderProblem::None) {
-    // Before anything is read or written.
-    ShowNotice(FolderNoticeText(folder), NoticeIcon::Warning, FolderWordingOf(folder.problem)->event);
-    return;
-  }
   // Held from here to the end of the patch, so that every step can prove it acts in this very
   // folder; not while the final box waits for the user, who may move the folder then.
-  std::optional<rtl::HeldFolder> heldFolder(std::in_place, *folder.exactFolder);
-  if (!heldFolder->SystemCanName()) {
-    // Said before anything is written: no copy made there could be put in place or removed.
-    folder.problem = FolderProblem::BeyondSystemLimit;
+  std::optional<rtl::HeldFolder> heldFolder;
+  if (folder.problem == FolderProblem::None) {
+    heldFolder.emplace(*folder.exactFolder);
+    // No copy made there could be put in place or removed.
+    if (!heldFolder->SystemCanName()) folder.problem = FolderProblem::BeyondSystemLimit;
+  }
+  if (folder.problem != FolderProblem::None) {
+    // Before anything is read or written.
+    heldFolder.reset();
     ShowNotice(FolderNoticeText(folder), NoticeIcon::Warning, FolderWordingOf(folder.problem)->event);
     return;
   }

@@ -79,12 +79,8 @@ std::wstring_view ExactPath::Name() const noexcept {
 
 ExactPath ExactPath::operator+(std::string_view text) const {
   std::string ansi = ansi_ + std::string(text);
-  if (IsAscii(text)) {
-    return ExactPath(std::move(ansi), literal_ + Decode(text, CP_ACP));
-  }
-  std::optional<ExactPath> proven = ExactPathOf(Decode(ansi, CP_ACP));
-  if (!proven || proven->Ansi() != ansi) Raise<EFOpenError>(ansi);
-  return std::move(*proven);
+  if (!IsAscii(text)) Raise<EFOpenError>(ansi);
+  return ExactPath(std::move(ansi), literal_ + Decode(text, CP_ACP));
 }
 
 }  // namespace rtl

@@ -36,9 +36,9 @@ class ExactPath {
   std::wstring_view Name() const noexcept;
 
   // The path with text appended to its last name: a folder's path and a file's name, or a
-  // file's path and a suffix. ASCII text keeps the proof in every code page, since a proven
-  // path ends on a whole character; other text is proven anew, and EFOpenError names the path
-  // when that fails.
+  // file's path and a suffix, all of them the run's own names. ASCII text keeps the proof in
+  // every code page, since a proven path ends on a whole character; other text is refused, with
+  // EFOpenError naming the path.
   ExactPath operator+(std::string_view text) const;
 
  private:

@@ -153,12 +153,10 @@ Placement PlacementOf(HANDLE entry) noexcept {
 Spellings SpellingsOf(HANDLE folder, std::wstring_view name, const FileIdentity& file) {
   Spellings found;
   const auto index = static_cast<LONGLONG>((static_cast<ULONGLONG>(file.indexHigh) << 32) | file.indexLow);
-  // Large enough for a few hundred names at a time; each record runs on to the next's offset.
-  std::vector<LONGLONG> buffer(8192);
-  const DWORD size = static_cast<DWORD>(buffer.size() * sizeof(LONGLONG));
+  // A few dozen names at a time; each record runs on to the next's offset.
+  alignas(LONGLONG) BYTE bytes[4096];
   for (auto kind = FileIdBothDirectoryRestartInfo;; kind = FileIdBothDirectoryInfo) {
-    if (!::GetFileInformationByHandleEx(folder, kind, buffer.data(), size)) return found;
-    const auto* bytes = reinterpret_cast<const BYTE*>(buffer.data());
+    if (!::GetFileInformationByHandleEx(folder, kind, bytes, sizeof bytes)) return found;
     for (DWORD offset = 0;;) {
       const auto* record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + offset);
       const std::wstring_view listed(record->FileName, record->FileNameLength / sizeof(wchar_t));

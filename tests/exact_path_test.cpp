@@ -67,19 +67,15 @@ TEST(ExactPathOf, RefusesWhatIsNoFullPathOrHasNoExactAnsiSpelling) {
   }
 }
 
-TEST(ExactPath, AppendedAsciiKeepsThePathAndOtherTextIsProvenAnew) {
+TEST(ExactPath, AppendedAsciiKeepsThePathAndOtherTextIsRefused) {
   const rtl::ExactPath folder = *rtl::ExactPathOf(L"C:\\App \\");
   const rtl::ExactPath file = folder + "IDAPI32.cfg";
   EXPECT_EQ(file.Ansi(), "C:\\App \\IDAPI32.cfg");
   EXPECT_EQ(file.Literal(), L"\\\\?\\C:\\App \\IDAPI32.cfg");
   EXPECT_EQ((file + ".new").Name(), L"IDAPI32.cfg.new");
-  if (::GetACP() == 932) {
-    // A lead byte alone is no character: the path it ends cannot be spelt back.
-    EXPECT_THROW(folder + "\x83", rtl::EFOpenError);
-    EXPECT_EQ((folder + "\x83\x5C").Literal(), L"\\\\?\\C:\\App \\\u30BD");
-  } else if (::GetACP() == 1252) {
-    EXPECT_EQ((folder + "\xC0").Literal(), L"\\\\?\\C:\\App \\\u00C0");
-  }
+  // A lead byte alone, in a double-byte code page, would end a path that cannot be spelt back.
+  EXPECT_THROW(folder + "\x83", rtl::EFOpenError);
+  EXPECT_THROW(folder + "\xC0", rtl::EFOpenError);
 }
 
 }  // namespace
