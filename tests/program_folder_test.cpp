@@ -119,4 +119,7 @@ TEST(FolderNoticeText, NamesTheFolderAsTheFileSystemSpellsIt) {
   folder.trueFolder = L"unix\\tmp\\Движок\\";
   folder.problem = FolderProblem::NotFullPath;
   EXPECT_EQ(testing_support::ToUtf8(FolderNoticeText(folder)), testing_support::NotFullPathText("unix\\tmp\\Движок\\"));
+  folder.trueFolder = L"C:\\Движок\\";
+  folder.problem = FolderProblem::BeyondSystemLimit;
+  EXPECT_EQ(testing_support::ToUtf8(FolderNoticeText(folder)), testing_support::BeyondSystemLimitText("C:\\Движок\\"));
 }
