@@ -1,17 +1,7 @@
-// PosInFirstLine and FindEntry over the first-line reader.
+// FindEntry over the first-line reader.
 #include "engine_config/first_line_search.h"
 
-#include "rtl/file_exists.h"
-
 namespace engine_config {
-
-std::int64_t PosInFirstLine(const std::string& fileName, const std::string& text, std::int64_t skip) {
-  if (!rtl::FileExists(fileName)) return 0;
-  rtl::FirstLineReader line(fileName);
-  const rtl::LineMatch match = line.Find(text, skip + 1);
-  line.Close();
-  return match.Found() ? match.position : skip;
-}
 
 EntryMatch FindEntry(rtl::FirstLineReader& line, const std::string& name, std::int64_t valueGap) {
   EntryMatch entry;

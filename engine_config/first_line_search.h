@@ -1,5 +1,4 @@
-// Finding texts inside a file's first text line: the search by line position, and the patch's
-// search for an entry and the end of its value.
+// Finding the patch's entry inside a file's first text line, and the end of its value.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +7,6 @@
 #include "rtl/first_line_reader.h"
 
 namespace engine_config {
-
-// skip plus the 1-based position of text in the file's first line after its first skip
-// characters, or skip when it does not occur there; 0 when the file does not pass the existence
-// test. EInOutError when the file cannot be opened, read or closed.
-std::int64_t PosInFirstLine(const std::string& fileName, const std::string& text, std::int64_t skip);
 
 struct EntryMatch {
   rtl::LineMatch name;      // the entry's name

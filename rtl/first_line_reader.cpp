@@ -6,29 +6,18 @@
 
 #include "rtl/byte_scan.h"
 #include "rtl/errors.h"
+#include "rtl/line_rules.h"
 
 namespace rtl {
 namespace {
 
-constexpr char kLf = 0x0A;
-constexpr char kCr = 0x0D;
-constexpr char kEof = 0x1A;
+// The scan (rtl/byte_scan.h) stops at each line end, at a CR until one is seen in a block (from
+// there on it counts them), and where the text's first characters may start; the reader then
+// compares the whole text there. Nothing of the line is kept but the few characters a match may
+// start among at the end of a block.
 
-// The line rules, as the reader applies them to the file's bytes in order:
-//   1. A LF ends the line.
-//   2. A CR followed by LF ends the line: the CR is left out (3) and the LF ends the line (1).
-//   3. A CR not followed by LF is left out.
-//   4. A 0x1A ends the line when it starts a 128-byte block of the file.
-//   5. The end of the file ends the line.
-//   6. Every other byte, NUL included, is a character; the line has no length limit.
-// The scan (rtl/byte_scan.h) stops at each LF, at each 0x1A that starts a 128-byte block, at a
-// CR until one is seen in a block (from there on it counts them), and where the text may start.
-// Nothing of the line is kept but the few characters a match may start among at the end of a
-// block.
-
-// How far file offset offset lies into its text block.
-std::size_t IntoTextBlock(std::int64_t offset) {
-  return static_cast<std::size_t>(static_cast<std::uint64_t>(offset) % kTextBlock);
+std::size_t DistanceToMark(std::int64_t offset) {
+  return MarkDistance(static_cast<std::uint64_t>(offset), 0);
 }
 
 }  // namespace
@@ -50,7 +39,7 @@ LineMatch FirstLineReader::Find(std::string_view text, std::int64_t from) {
       if (match.Found()) return match;
     }
     if (at_ == size_) {
-      if (lineEnded_ || !ReadBlock()) break;  // 5
+      if (lineEnded_ || !ReadBlock()) break;
       continue;
     }
     std::size_t crs = 0;
@@ -59,8 +48,8 @@ LineMatch FirstLineReader::Find(std::string_view text, std::int64_t from) {
     position_ += static_cast<std::int64_t>(stop - at_ - crs);
     at_ = stop;
     if (at_ == size_) continue;
-    if (block_[at_] == kLf || IsEndMark(at_)) break;  // 1, 2, 4
-    if (block_[at_] == kCr) {                         // 3
+    if (EndsLineAt(at_)) break;
+    if (block_[at_] == kCr) {
       countCrs_ = true;
       ++at_;
       continue;
@@ -85,8 +74,11 @@ FirstLineReader::Comparison FirstLineReader::CompareFrom(std::string_view text, 
   if (matched == text.size()) return Comparison::Match;
   for (; at < size_; ++at) {
     const char c = block_[at];
-    if (c == kCr) continue;
-    if (c == kLf || IsEndMark(at) || c != text[matched]) return Comparison::Mismatch;
+    if (c == kCr) {
+      at += SkipCrs(block_.get() + at, size_ - at) - 1;
+      continue;
+    }
+    if (EndsLineAt(at) || c != text[matched]) return Comparison::Mismatch;
     if (++matched == text.size()) return Comparison::Match;
   }
   return Comparison::NeedsMore;
@@ -121,7 +113,10 @@ LineMatch FirstLineReader::FindInHeld(std::string_view text, std::int64_t from) 
 
 void FirstLineReader::HoldRestOfBlock(std::size_t at) {
   for (; at < size_; ++at) {
-    if (block_[at] == kCr) continue;
+    if (block_[at] == kCr) {
+      at += SkipCrs(block_.get() + at, size_ - at) - 1;
+      continue;
+    }
     held_ += block_[at];
     heldOffsets_.push_back(blockOffset_ + static_cast<std::int64_t>(at));
     ++position_;
@@ -130,12 +125,12 @@ void FirstLineReader::HoldRestOfBlock(std::size_t at) {
 }
 
 LineStops FirstLineReader::StopsFor(std::string_view text) const {
-  const std::size_t into = IntoTextBlock(blockOffset_ + static_cast<std::int64_t>(at_));
-  return {text[0], text.size() > 1 ? text[1] : '\0', text.size() == 1, (kTextBlock - into) % kTextBlock};
+  return {text.data(), std::min(text.size(), kScanPrefix),
+          DistanceToMark(blockOffset_ + static_cast<std::int64_t>(at_))};
 }
 
-bool FirstLineReader::IsEndMark(std::size_t at) const {
-  return block_[at] == kEof && IntoTextBlock(blockOffset_ + static_cast<std::int64_t>(at)) == 0;
+bool FirstLineReader::EndsLineAt(std::size_t at) const {
+  return EndsLine(block_[at], DistanceToMark(blockOffset_ + static_cast<std::int64_t>(at)));
 }
 
 bool FirstLineReader::ReadBlock() {

@@ -20,9 +20,9 @@ struct LineMatch {
   bool Found() const { return position > 0; }
 };
 
-// Reads the first line of a file by the line rules (stated in first_line_reader.cpp: LF or CR LF
-// ends it, a lone CR is left out, 0x1A ends it at the start of a 128-byte block, so does the end
-// of the file, every other byte is a character) and finds texts in it. Errors are EInOutError
+// Reads the first line of a file by the line rules (rtl/line_rules.h: LF or CR LF ends it, a lone
+// CR is left out, 0x1A ends it at the start of a 128-byte block, so does the end of the file,
+// every other byte is a character) and finds texts in it. Errors are EInOutError
 // with the system's error code.
 class FirstLineReader {
  public:
@@ -61,7 +61,8 @@ class FirstLineReader {
   // Holds the characters from block index at to the block's end: a match that starts there may
   // run on into the next block.
   void HoldRestOfBlock(std::size_t at);
-  bool IsEndMark(std::size_t at) const;
+  // Whether the byte at block index at ends the line where it stands.
+  bool EndsLineAt(std::size_t at) const;
   // What the scan from block index at_ on stops at, for text.
   LineStops StopsFor(std::string_view text) const;
   // Reads the file's next block; false at the end of the file.

@@ -92,23 +92,4 @@ using EventSource = UniqueHandle<EventSourceTraits>;  // RegisterEventSource res
 using Desktop = UniqueHandle<DesktopTraits>;          // OpenInputDesktop results
 using LocalMemory = UniqueHandle<LocalMemoryTraits>;  // what the system gives the caller to LocalFree
 
-// Runs an action when the scope is left, by any path, unless dismissed first. Named, never a
-// temporary: a guard that is not kept would run its action at once.
-template <class Action>
-class [[nodiscard]] ScopeExit {
- public:
-  [[nodiscard]] explicit ScopeExit(Action action) : action_(std::move(action)) {}
-  ScopeExit(const ScopeExit&) = delete;
-  ScopeExit& operator=(const ScopeExit&) = delete;
-  ~ScopeExit() {
-    if (armed_) action_();
-  }
-  // The scope reached the point where the action is no longer wanted.
-  void Dismiss() noexcept { armed_ = false; }
-
- private:
-  Action action_;
-  bool armed_ = true;
-};
-
 }  // namespace rtl

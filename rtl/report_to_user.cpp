@@ -48,8 +48,7 @@ bool OnTheScreensDesktop() noexcept {
   return false;
 }
 
-}  // namespace
-
+// Whether a box of this process could be seen by somebody. Where it cannot be told, it can.
 bool DesktopIsVisible() noexcept {
   // Session 0 holds the services since Vista: nothing shown there reaches a user, whatever the
   // window station's flags say.
@@ -62,6 +61,8 @@ bool DesktopIsVisible() noexcept {
   }
   return (flags.dwFlags & WSF_VISIBLE) != 0 && OnTheScreensDesktop();
 }
+
+}  // namespace
 
 void ReportToUser(const std::wstring& text, const std::wstring& caption, UINT style, DWORD eventId) noexcept {
   // A box that was shown gives the button that closed it; 0 is the documented failure, and Wine

@@ -17,7 +17,4 @@ namespace rtl {
 // the icon's kind with eventId, from the source "engine_setup", and returns at once.
 void ReportToUser(const std::wstring& text, const std::wstring& caption, UINT style, DWORD eventId) noexcept;
 
-// Whether a box of this process could be seen by somebody. Where it cannot be told, it can.
-bool DesktopIsVisible() noexcept;
-
 }  // namespace rtl

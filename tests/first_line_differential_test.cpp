@@ -11,12 +11,14 @@
 #include "engine_config/first_line_search.h"
 #include "rtl/byte_scan_detail.h"
 #include "rtl/handles.h"
+#include "tests/support/first_line_position.h"
+#include "tests/support/scan_choice.h"
 #include "tests/support/scratch_dir.h"
 
 using engine_config::EntryMatch;
 using engine_config::FindEntry;
-using engine_config::PosInFirstLine;
 using rtl::LineMatch;
+using testing_support::PosInFirstLine;
 
 using namespace std::string_literals;
 
@@ -112,17 +114,14 @@ void ExpectSameMatch(const LineMatch& actual, const LineMatch& expected) {
 // Each scan a test of its own, so that CTest runs them side by side.
 class FirstLineDifferential : public ::testing::Test {
  protected:
-  void TearDown() override { rtl::UseByteScan(before_); }
   void AgreesWithTheByteAtATimeReading(rtl::ByteScan scan);
-
-  rtl::ByteScan before_ = rtl::ActiveByteScan();
 };
 
 }  // namespace
 
 void FirstLineDifferential::AgreesWithTheByteAtATimeReading(rtl::ByteScan scan) {
   if (!rtl::ProcessorHas(scan)) GTEST_SKIP() << "the processor lacks this scan";
-  rtl::UseByteScan(scan);
+  const testing_support::UsingScan using_(scan);
   std::mt19937 random(1218u + static_cast<unsigned>(scan));
   testing_support::ScratchDir dir;
   const std::string path = dir.PathOf("line.cfg");
@@ -169,7 +168,8 @@ void FirstLineDifferential::AgreesWithTheByteAtATimeReading(rtl::ByteScan scan) 
     ExpectSameMatch(entry.valueEnd, valueEnd);
     if (HasFailure()) {
       // One disagreement floods a run of 150 rounds: stop at the first, and keep its file.
-      const std::string kept = testing_support::OwnFolder() + "first_line_disagreement_" + rtl::NameOf(scan) + ".cfg";
+      const std::string kept =
+          testing_support::OwnFolder() + "first_line_disagreement_" + testing_support::NameOf(scan) + ".cfg";
       testing_support::WriteFileBytes(kept, bytes);
       FAIL() << "stopped at the first round that disagrees; its file of " << bytes.size() << " bytes is kept as "
              << kept;

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "engine_config/first_line_search.h"
 #include "rtl/errors.h"
 #include "tests/support/file_holder.h"
+#include "tests/support/first_line_position.h"
 #include "tests/support/scratch_dir.h"
 
-using engine_config::PosInFirstLine;
+using testing_support::PosInFirstLine;
 
 using namespace std::string_literals;
 using testing_support::ScratchDir;

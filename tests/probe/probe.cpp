@@ -6,7 +6,10 @@
 //       LAYOUT start (the entry near the start, the default), end (the entry in the last 26
 //       bytes), none (no entry), far-nul (the entry near the start, its value's NUL 200 MiB on),
 //       dense (no entry, an "N" every 200 bytes), lone-cr (a character, lone CRs, the entry at the end),
-//       cr-every (a CR after every character, the entry at the end)
+//       cr-every (a CR after every character, the entry at the end), pairs ("NE" repeated),
+//       first-cr ("N" and a CR repeated), near-miss ("NET DI" repeated), n-every ("N" repeated),
+//       eof-64 and eof-32 (a 0x1A every 64 or 32 bytes, none at a mark place), first-then-crs
+//       ("N", then only CRs), random (random bytes without NUL, LF or 0x1A)
 //   probe show-netdir FILE                       prints the "NET DIR" value of a configuration file
 //   probe show-registry                          prints the engine's registry values (32-bit view)
 //   probe clear-registry                         deletes the engine's registry keys
@@ -14,8 +17,9 @@
 //   probe copy FROM TO [--flush [--replace FILE]] copies a file (forces it to disk, and puts it in
 //                                                place of FILE), prints the time
 //   probe read FILE                              reads a file through in 64 KiB blocks, prints the time
-//   probe search FILE                            times the first-line search for "NET DIR" and plain
-//                                                reads in 64 KiB blocks and in the search's own blocks
+//   probe search FILE [--sse2]                   times the first-line search for "NET DIR" (by the SSE2
+//                                                scan with --sse2) and plain reads in 64 KiB blocks
+//                                                and in the search's own blocks
 //   probe patch FILE                             times the "NET DIR" patch of FILE, in this process
 #include <fcntl.h>
 #include <io.h>
@@ -24,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -32,9 +37,11 @@
 #include "tests/support/box_answerer.h"
 #include "tests/support/expected.h"
 #include "tests/support/file_holder.h"
+#include "tests/support/first_line_position.h"
 #include "tests/support/patch_in_folder.h"
 #include "tests/support/registry_helpers.h"
 #include "tests/support/sample_engine.h"
+#include "tests/support/scan_choice.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/text.h"
 
@@ -189,6 +196,49 @@ int MakeBigConfig(const std::vector<std::string>& args) {
       left -= chunk;
     }
     write(entry);
+  } else if (layout == "pairs" || layout == "first-cr" || layout == "near-miss" || layout == "n-every") {
+    // The text's first characters again and again: each place where the text may start, or
+    // nearly does.
+    const std::string unit = layout == "pairs"       ? "NE"
+                             : layout == "first-cr"  ? "N\r"
+                             : layout == "near-miss" ? "NET DI"
+                                                     : "N";
+    std::string units;
+    while (units.size() < (1u << 20)) units += unit;
+    units.resize((1u << 20) / unit.size() * unit.size());
+    for (std::size_t left = rest(0); left > 0;) {
+      const std::size_t chunk = std::min(left, units.size());
+      write(units.substr(0, chunk));
+      left -= chunk;
+    }
+  } else if (layout == "eof-64" || layout == "eof-32") {
+    // A 0x1A every 64 or every 32 bytes, which ends the line only at the start of a 128-byte
+    // block: the first one is placed off it, and so are all the others.
+    const std::size_t every = layout == "eof-64" ? 64 : 32;
+    std::string block(1 << 20, 'z');
+    for (std::size_t at = 1; at < block.size(); at += every) block[at] = '\x1A';
+    for (std::size_t left = rest(0); left > 0;) {
+      const std::size_t chunk = std::min(left, block.size());
+      write(block.substr(0, chunk));
+      left -= chunk;
+    }
+  } else if (layout == "first-then-crs") {
+    // The text's first character, then nothing but CRs: the text may start there to the end.
+    write("N");
+    WriteFiller(file, rest(1), '\r');
+  } else if (layout == "random") {
+    // Random bytes, none of them NUL, LF or 0x1A.
+    std::mt19937 random(35u);
+    std::string block(1 << 20, 'z');
+    for (char& c : block) {
+      do c = static_cast<char>(random());
+      while (c == '\0' || c == '\n' || c == '\x1A');
+    }
+    for (std::size_t left = rest(0); left > 0;) {
+      const std::size_t chunk = std::min(left, block.size());
+      write(block.substr(0, chunk));
+      left -= chunk;
+    }
   } else if (layout == "far-nul") {
     const std::size_t distance = std::min<std::size_t>(200u << 20, rest(entry.size()));
     write("NET DIR\0\x01\x00"s);
@@ -268,13 +318,19 @@ int Read(const std::vector<std::string>& args) {
 }
 
 int Search(const std::vector<std::string>& args) {
-  if (args.size() != 1) return 2;
+  if (args.empty() || args.size() > 2) return 2;
+  // The scan that a processor without AVX2 takes, forced in this process.
+  std::optional<testing_support::UsingScan> scan;
+  if (args.size() == 2) {
+    if (args[1] != "--sse2") return 2;
+    scan.emplace(rtl::ByteScan::Sse2);
+  }
   // A read before the search and one after it, so that neither pays for the other's cache.
   const double readBefore = ReadMs(args[0]);
   const double ownBefore = ReadMs(args[0], rtl::FirstLineReader::kBlockSize);
   LARGE_INTEGER start{};
   ::QueryPerformanceCounter(&start);
-  const std::int64_t position = engine_config::PosInFirstLine(args[0], "NET DIR", 0);
+  const std::int64_t position = testing_support::PosInFirstLine(args[0], "NET DIR", 0);
   const double searchMs = MillisecondsSince(start);
   const double ownAfter = ReadMs(args[0], rtl::FirstLineReader::kBlockSize);
   const double readAfter = ReadMs(args[0]);

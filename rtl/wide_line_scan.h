@@ -1,0 +1,210 @@
+// The wide scans' body, written once for every vector kind: byte_scan.cpp includes it inside a
+// namespace of each kind, under that kind's target, after defining its Vec (the vector type V,
+// kWidth and the operations below). It includes nothing and has no include guard.
+
+struct TextVectors {
+  typename Vec::V lf, cr, eof, chars[kScanPrefix];
+};
+
+std::size_t WideSkipCrs(const char* data, std::size_t size) noexcept {
+  const typename Vec::V cr = Vec::Set(kCr);
+  std::size_t i = 0;
+  for (; i + Vec::kWidth <= size; i += Vec::kWidth) {
+    const unsigned notCr = ~Vec::Mask(Vec::Eq(Vec::Load(data + i), cr)) & Vec::kAllPlaces;
+    if (notCr != 0) return i + static_cast<std::size_t>(__builtin_ctz(notCr));
+  }
+  return i + SkipCrsPortable(data + i, size - i);
+}
+
+// The bit of the first place among candidates (places of data[i, i + kWidth) that hold the first
+// character) where the text's first characters may start, or 0: character by character from the
+// first, where all follow contiguously (a match), and where a run of them is broken by a CR that
+// the next character, or another CR, follows (a match with CRs left out may start there, and is
+// looked at place by place).
+__attribute__((noinline)) unsigned FirstMatchIn(const char* data, std::size_t size, std::size_t i, unsigned candidates,
+                                                bool crNear, const TextVectors& t, const LineStops& stops) {
+  using V = typename Vec::V;
+  V run = Vec::Set(-1);
+  V brokenByCr = Vec::Zero();
+  for (std::size_t k = 1; k < stops.length; ++k) {
+    const V atK = Vec::Load(data + i + k);
+    if (crNear) {
+      const V afterK = Vec::Load(data + i + k + 1);
+      const V goesOn = Vec::Or(Vec::Eq(afterK, t.chars[k]), Vec::Eq(afterK, t.cr));
+      brokenByCr = Vec::Or(brokenByCr, Vec::And(Vec::And(run, Vec::Eq(atK, t.cr)), goesOn));
+    }
+    run = Vec::And(run, Vec::Eq(atK, t.chars[k]));
+  }
+  const unsigned matches = candidates & Vec::Mask(run);
+  const unsigned first = matches & (0u - matches);
+  for (unsigned left = candidates & Vec::Mask(brokenByCr) & ~matches; left != 0; left &= left - 1) {
+    const unsigned bit = left & (0u - left);
+    if (first != 0 && bit > first) break;
+    if (MayStartAt<WideSkipCrs>(data, size, i + static_cast<unsigned>(__builtin_ctz(left)), stops)) return bit;
+  }
+  return first;
+}
+
+// What a scan compares, as vectors, and the mark places of a text block.
+struct ScanVectors {
+  TextVectors t;
+  typename Vec::V last;  // the last character compared
+  std::size_t lastAt;
+  // Where the vector kind can look bytes up (Vec::kLooksUp): an entry for each of the line
+  // bytes (LF and 0x1A share one, CR has its own unless CRs are counted) and the first character,
+  // set to the byte with bit 0x10 set, so that a byte may need a closer look only where its low
+  // four bits pick an entry that is the byte itself with that bit. Empty entries (0) match no
+  // byte; 0x1D and the first character with 0x10 flipped pass too, for the closer look to rule out.
+  typename Vec::V entries, entryBit;
+  bool looksUp;
+  // 0xFF at each mark place, read at a vector's distance into its text block.
+  alignas(32) char marks[kTextBlock + kWidestScan];
+};
+
+SCAN_INLINE void Prepare(const LineStops& stops, bool countCrs, ScanVectors& v) {
+  v.t.lf = Vec::Set(kLf);
+  v.t.cr = Vec::Set(kCr);
+  v.t.eof = Vec::Set(kEof);
+  for (std::size_t k = 0; k < kScanPrefix; ++k) v.t.chars[k] = Vec::Set(k < stops.length ? stops.text[k] : '\0');
+  v.lastAt = stops.length - 1;
+  v.last = v.t.chars[v.lastAt];
+  __builtin_memset(v.marks, 0, sizeof v.marks);
+  if constexpr (Vec::kLooksUp) {
+    alignas(16) char entries[16] = {};
+    entries[kLf & 15] = kLf | 0x10;
+    if (!countCrs) entries[kCr & 15] = kCr | 0x10;
+    const auto first = static_cast<unsigned char>(stops.text[0]);
+    // A first character above 0x7F, or whose entry a line byte holds, cannot be looked up.
+    v.looksUp = first <= 0x7F && entries[first & 15] == 0;
+    entries[first & 15] = static_cast<char>(first | 0x10);
+    v.entries = Vec::Table(entries);
+    v.entryBit = Vec::Set(0x10);
+  }
+  v.marks[stops.markAt] = -1;
+  if (stops.markAt < kWidestScan) v.marks[stops.markAt + kTextBlock] = -1;
+}
+
+// The line ends among data[i, i + kWidth), and the CRs when they stop the scan.
+template <bool kCountCrs>
+SCAN_INLINE typename Vec::V EndsAt(typename Vec::V here, std::size_t i, const ScanVectors& v) {
+  const auto ends =
+      Vec::Or(Vec::Eq(here, v.t.lf), Vec::And(Vec::Eq(here, v.t.eof), Vec::Load(v.marks + (i & (kTextBlock - 1)))));
+  return kCountCrs ? ends : Vec::Or(ends, Vec::Eq(here, v.t.cr));
+}
+
+// The first stop in data[i, i + kWidth), worked out exactly, or kWidth when there is none: a line
+// end (or a CR, when it stops the scan), or the first place where the text's first characters
+// may start. Where a CR is near, the second character must follow the first, or a CR that the
+// second or another CR follows: elsewhere no match starts.
+__attribute__((noinline)) unsigned StopIn(const char* data, std::size_t size, std::size_t i, const ScanVectors& v,
+                                          const LineStops& stops, bool countCrs) {
+  using V = typename Vec::V;
+  const V here = Vec::Load(data + i);
+  const unsigned endMask = Vec::Mask(countCrs ? EndsAt<true>(here, i, v) : EndsAt<false>(here, i, v));
+  const unsigned limit = endMask != 0 ? static_cast<unsigned>(__builtin_ctz(endMask)) : Vec::kWidth;
+  unsigned firstMask = Vec::Mask(Vec::Eq(here, v.t.chars[0])) & (limit >= 32 ? ~0u : (1u << limit) - 1);
+  const bool crNear = Vec::Mask(Vec::Or(Vec::Eq(here, v.t.cr), Vec::Eq(Vec::Load(data + i + v.lastAt), v.t.cr))) != 0;
+  if (firstMask != 0 && stops.length > 1) {
+    const V next = Vec::Load(data + i + 1);
+    V may = Vec::Eq(next, v.t.chars[1]);
+    if (crNear) {
+      const V afterCr = Vec::Load(data + i + 2);
+      may = Vec::Or(may,
+                    Vec::And(Vec::Eq(next, v.t.cr), Vec::Or(Vec::Eq(afterCr, v.t.chars[1]), Vec::Eq(afterCr, v.t.cr))));
+    }
+    firstMask &= Vec::Mask(may);
+  }
+  unsigned stopMask = endMask;
+  if (firstMask != 0) stopMask |= FirstMatchIn(data, size, i, firstMask, crNear, v.t, stops);
+  return stopMask != 0 ? static_cast<unsigned>(__builtin_ctz(stopMask)) : Vec::kWidth;
+}
+
+// Two vectors a round, with the text's first kScanPrefix characters and two bytes more readable
+// behind them. A round is quiet, and passed at once, when it holds no line end, no CR that stops
+// the scan, and no place where the text's first and last compared characters stand as they
+// would in a match; when CRs are counted, a round that holds the first character and has a CR
+// near is not quiet either, as the CR may be left out of a match. Each vector of the few rounds
+// that are not quiet is worked out exactly. Whether CRs are counted is decided once, outside the
+// loop that nearly every byte goes through.
+template <bool kCountCrs>
+SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineStops& stops, std::size_t* crs) {
+  using V = typename Vec::V;
+  constexpr std::size_t kWidth = Vec::kWidth;
+  ScanVectors v;
+  Prepare(stops, kCountCrs, v);
+  V counters = Vec::Zero();
+  unsigned rounds = 0;
+  std::size_t count = 0;
+  // The CRs counted so far, and those among data[at, at + stopAt) of a vector where the scan stops.
+  const auto stopAt = [&](std::size_t at, unsigned into) {
+    if (kCountCrs)
+      *crs += count + Vec::Sum(counters) + BitsBelow(Vec::Mask(Vec::Eq(Vec::Load(data + at), v.t.cr)), into);
+    return at + into;
+  };
+  std::size_t i = 0;
+  for (; i + 2 * kWidth + kScanPrefix + 1 <= size; i += 2 * kWidth) {
+    const V low = Vec::Load(data + i);
+    const V high = Vec::Load(data + i + kWidth);
+    if constexpr (Vec::kLooksUp) {
+      // Most rounds of most lines hold none of the bytes looked up: passed by one lookup each.
+      if (v.looksUp) {
+        const V mayLow = Vec::Eq(Vec::Lookup(v.entries, low), Vec::Or(low, v.entryBit));
+        const V mayHigh = Vec::Eq(Vec::Lookup(v.entries, high), Vec::Or(high, v.entryBit));
+        if (Vec::None(Vec::Or(mayLow, mayHigh))) [[likely]] {
+          if (kCountCrs) {
+            counters = Vec::Sub(Vec::Sub(counters, Vec::Eq(low, v.t.cr)), Vec::Eq(high, v.t.cr));
+            if (++rounds == 127) {
+              count += Vec::Sum(counters);
+              counters = Vec::Zero();
+              rounds = 0;
+            }
+          }
+          continue;
+        }
+      }
+    }
+    const V lowBehind = Vec::Load(data + i + v.lastAt);
+    const V highBehind = Vec::Load(data + i + kWidth + v.lastAt);
+    const V lowFirsts = Vec::Eq(low, v.t.chars[0]);
+    const V highFirsts = Vec::Eq(high, v.t.chars[0]);
+    const V flags = Vec::Or(
+        Vec::Or(EndsAt<kCountCrs>(low, i, v), EndsAt<kCountCrs>(high, i + kWidth, v)),
+        Vec::Or(Vec::And(lowFirsts, Vec::Eq(lowBehind, v.last)), Vec::And(highFirsts, Vec::Eq(highBehind, v.last))));
+    bool quiet = Vec::None(flags);
+    V lowCrs, highCrs;
+    if (kCountCrs) {
+      lowCrs = Vec::Eq(low, v.t.cr);
+      highCrs = Vec::Eq(high, v.t.cr);
+      if (quiet && !Vec::None(Vec::Or(lowFirsts, highFirsts)) &&
+          !Vec::None(Vec::Or(Vec::Or(lowCrs, highCrs), Vec::Eq(highBehind, v.t.cr)))) {
+        quiet = false;
+      }
+    }
+    if (!quiet) [[unlikely]] {
+      for (std::size_t at = i; at < i + 2 * kWidth; at += kWidth) {
+        const unsigned into = StopIn(data, size, at, v, stops, kCountCrs);
+        if (into < kWidth) return stopAt(at, into);
+        if (kCountCrs) count += BitsBelow(Vec::Mask(Vec::Eq(Vec::Load(data + at), v.t.cr)), 32);
+      }
+      continue;
+    }
+    if (kCountCrs) {
+      counters = Vec::Sub(Vec::Sub(counters, lowCrs), highCrs);
+      if (++rounds == 127) {
+        count += Vec::Sum(counters);
+        counters = Vec::Zero();
+        rounds = 0;
+      }
+    }
+  }
+  if (kCountCrs) *crs += count + Vec::Sum(counters);
+  return i + FindLineStopPortable(data + i, size - i, From(stops, i), crs);
+}
+
+std::size_t WideFindLineStop(const char* data, std::size_t size, LineStops stops, std::size_t* crs) noexcept {
+  // A 0x1A among the characters compared could be a line end in the middle of a contiguous match.
+  for (std::size_t k = 1; k < stops.length; ++k) {
+    if (stops.text[k] == kEof) return FindLineStopPortable(data, size, stops, crs);
+  }
+  return crs != nullptr ? WideScan<true>(data, size, stops, crs) : WideScan<false>(data, size, stops, crs);
+}
