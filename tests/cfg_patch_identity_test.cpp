@@ -19,19 +19,9 @@
 #include "tests/support/time_limit.h"
 #include "tests/support/windows_rules.h"
 
-using testing_support::PatchCfgValue;
-
-using testing_support::FromAnsi;
-using testing_support::ImportHook;
-using testing_support::MakeConfig;
-using testing_support::OriginalOf;
-using testing_support::PatchedConfig;
-using testing_support::ScratchDir;
+using namespace testing_support;
 
 namespace {
-
-constexpr char kName[] = "NET DIR";
-constexpr char kNewValue[] = "Z:\\engine\\";
 
 // A query that fails on every handle with the error a file system gives for it.
 enum class Query { None, FinalPath, AttributeTag, Information };

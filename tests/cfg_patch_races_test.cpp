@@ -23,19 +23,9 @@
 #include "tests/support/time_limit.h"
 #include "tests/support/windows_rules.h"
 
-using testing_support::PatchCfgValue;
-
-using testing_support::FromAnsi;
-using testing_support::ImportHook;
-using testing_support::MakeConfig;
-using testing_support::OriginalOf;
-using testing_support::PatchedConfig;
-using testing_support::ScratchDir;
+using namespace testing_support;
 
 namespace {
-
-constexpr char kNewValue[] = "Z:\\engine\\";
-constexpr char kName[] = "NET DIR";
 
 // The path the handle is open on, as the system tells it; empty for what is not a file.
 std::wstring OpenPath(HANDLE handle) {

@@ -13,17 +13,11 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/time_limit.h"
 
-using testing_support::PatchCfgValue;
-
 using namespace std::string_literals;
-using testing_support::MakeConfig;
-using testing_support::NetDirValue;
-using testing_support::ScratchDir;
+
+using namespace testing_support;
 
 namespace {
-
-constexpr char kName[] = "NET DIR";
-constexpr char kNewValue[] = "C:\\Engine\\";
 
 class CfgPatch : public ::testing::Test {
  protected:

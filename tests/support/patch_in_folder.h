@@ -9,6 +9,10 @@
 
 namespace testing_support {
 
+// The entry the patch tests look for, and the folder they point it at.
+inline constexpr char kName[] = "NET DIR";
+inline constexpr char kNewValue[] = "Z:\\engine\\";
+
 inline void PatchCfgValue(const std::string& CfgFileName, const std::string& entryName, const std::string& newValue) {
   const rtl::HeldFolder folder(Exact(CfgFileName.substr(0, CfgFileName.find_last_of('\\') + 1)));
   engine_config::PatchCfgValue(folder, Exact(CfgFileName), entryName, newValue);
