@@ -92,6 +92,15 @@ SCAN_INLINE typename Vec::V EndsAt(typename Vec::V here, std::size_t i, const Sc
   return kCountCrs ? ends : Vec::Or(ends, Vec::Eq(here, v.t.cr));
 }
 
+// The places of firsts, which hold the first character at data[0, kWidth), that the second
+// follows, or a CR that the second or another CR follows: only there may a match start.
+SCAN_INLINE typename Vec::V Followed(const char* data, typename Vec::V firsts, const ScanVectors& v) {
+  const auto next = Vec::Load(data + 1);
+  const auto afterCr = Vec::Load(data + 2);
+  const auto goesOn = Vec::Or(Vec::Eq(afterCr, v.t.chars[1]), Vec::Eq(afterCr, v.t.cr));
+  return Vec::And(firsts, Vec::Or(Vec::Eq(next, v.t.chars[1]), Vec::And(Vec::Eq(next, v.t.cr), goesOn)));
+}
+
 // The first stop in data[i, i + kWidth), worked out exactly, or kWidth when there is none: a line
 // end (or a CR, when it stops the scan), or the first place where the text's first characters
 // may start. Where a CR is near, the second character must follow the first, or a CR that the
@@ -104,16 +113,7 @@ __attribute__((noinline)) unsigned StopIn(const char* data, std::size_t size, st
   const unsigned limit = endMask != 0 ? static_cast<unsigned>(__builtin_ctz(endMask)) : Vec::kWidth;
   unsigned firstMask = Vec::Mask(Vec::Eq(here, v.t.chars[0])) & (limit >= 32 ? ~0u : (1u << limit) - 1);
   const bool crNear = Vec::Mask(Vec::Or(Vec::Eq(here, v.t.cr), Vec::Eq(Vec::Load(data + i + v.lastAt), v.t.cr))) != 0;
-  if (firstMask != 0 && stops.length > 1) {
-    const V next = Vec::Load(data + i + 1);
-    V may = Vec::Eq(next, v.t.chars[1]);
-    if (crNear) {
-      const V afterCr = Vec::Load(data + i + 2);
-      may = Vec::Or(may,
-                    Vec::And(Vec::Eq(next, v.t.cr), Vec::Or(Vec::Eq(afterCr, v.t.chars[1]), Vec::Eq(afterCr, v.t.cr))));
-    }
-    firstMask &= Vec::Mask(may);
-  }
+  if (firstMask != 0 && stops.length > 1) firstMask &= Vec::Mask(Followed(data + i, Vec::Set(-1), v));
   unsigned stopMask = endMask;
   if (firstMask != 0) stopMask |= FirstMatchIn(data, size, i, firstMask, crNear, v.t, stops);
   return stopMask != 0 ? static_cast<unsigned>(__builtin_ctz(stopMask)) : Vec::kWidth;
@@ -177,7 +177,10 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
       highCrs = Vec::Eq(high, v.t.cr);
       if (quiet && !Vec::None(Vec::Or(lowFirsts, highFirsts)) &&
           !Vec::None(Vec::Or(Vec::Or(lowCrs, highCrs), Vec::Eq(highBehind, v.t.cr)))) {
-        quiet = false;
+        // Quiet all the same where no first character is followed by the second, or by a CR that
+        // the second or another CR follows: a line of the first character and CRs by turns.
+        quiet = stops.length > 1 &&
+                Vec::None(Vec::Or(Followed(data + i, lowFirsts, v), Followed(data + i + kWidth, highFirsts, v)));
       }
     }
     if (!quiet) [[unlikely]] {
