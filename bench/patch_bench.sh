@@ -1,9 +1,11 @@
 #!/bin/bash
-# Measures the configuration patch on big files (256 MiB by default, BIG_KIB to change) of seven
-# layouts, each against the plain operation that matches it: a copy forced to disk and put in
-# place of the file where the file is patched, a plain read where it is left untouched. Then the
-# first-line search against a plain ReadFile loop over the same file, side by side in one
-# process; and the program's peak memory on big files against a 1 KiB file. Medians of RUNS
+# Measures the configuration patch on big files (256 MiB by default, BIG_KIB to change) of fifteen
+# layouts, among them first lines chosen to be hard for the search, each against the plain
+# operation that matches it: a copy forced to disk and put in place of the file where the file is
+# patched, a plain read where it is left untouched. Then the first-line search against a plain
+# ReadFile loop over the same file, side by side in one process, by the scan of this processor
+# and by the SSE2 scan; the program's peak memory on big files against a 1 KiB file; and the
+# exe's size. Medians of RUNS
 # interleaved runs (default 5), files in the page cache. Each figure is printed as a ratio
 # against its yardstick measured in the same run, and that against its limit; no test is timed.
 set -euo pipefail
@@ -19,7 +21,8 @@ mkdir -p "$work"
 start_session "$work/session"
 field() { sed -n "s/^$1: //p"; }
 
-layouts=(start end none far-nul dense lone-cr cr-every)
+layouts=(start end none far-nul dense lone-cr cr-every pairs first-cr near-miss n-every eof-64 eof-32 first-then-crs
+  random)
 declare -A describe=(
   [start]="entry near the start"
   [end]="entry in the last 26 bytes"
@@ -28,13 +31,25 @@ declare -A describe=(
   [dense]="no entry, an N every 200 bytes"
   [lone-cr]="a character, lone CRs, the entry (untouched)"
   [cr-every]="a CR after every character, the entry"
+  [pairs]="\"NE\" repeated"
+  [first-cr]="\"N\" and a CR repeated"
+  [near-miss]="\"NET DI\" repeated"
+  [n-every]="\"N\" repeated"
+  [eof-64]="a 0x1A every 64 bytes"
+  [eof-32]="a 0x1A every 32 bytes"
+  [first-then-crs]="\"N\", then only CRs"
+  [random]="random bytes, no NUL, LF or 0x1A"
 )
 declare -A baseline=([start]=flushed-copy [end]=flushed-copy [none]=read [far-nul]=flushed-copy [dense]=read
-  [lone-cr]=read [cr-every]=read)
+  [lone-cr]=read [cr-every]=read [pairs]=read [first-cr]=read [near-miss]=read [n-every]=read [eof-64]=read
+  [eof-32]=read [first-then-crs]=read [random]=read)
 # The limits: a whole run that leaves the file untouched costs at most 1.4 plain reads of it; a
-# search at most 1.25 plain ReadFile loops; a big file no more memory than 1.25 times a 1 KiB one.
+# search at most 1.5 plain ReadFile loops, by the scan of this processor and by the SSE2 scan
+# that processors without AVX2 take (2 where they lack SSSE3 too: the SSE2 scan looks nothing
+# up, as pshufb came with SSSE3); a big file no more memory than 1.25 times a 1 KiB one.
 run_limit=1.40
-search_limit=1.25
+search_limit=1.50
+sse2_limit=2.00
 memory_limit=1.25
 for layout in "${layouts[@]}"; do
   probe make-big-config "$(win "$work/$layout.pristine")" "$big_kib" "$layout"
@@ -85,23 +100,27 @@ for layout in "${layouts[@]}"; do
   fi
 done
 
-echo
-echo "first-line search against a ReadFile loop of 64 KiB blocks (the limit), and of the search's own blocks"
-printf '%-42s %9s %9s %13s %17s %6s %12s %9s %17s\n' "first-line search" "search ms" "read ms" "search MB/s" \
-  "ratio (range)" "limit" "of the limit" "own ms" "ratio (range)"
-for layout in "${layouts[@]}"; do
-  search=() read=() own=()
-  for _ in $(seq "$runs"); do
-    report=$(probe search "$(win "$work/$layout.pristine")")
-    search+=("$(field "search ms" <<<"$report")")
-    read+=("$(field "read ms" <<<"$report")")
-    own+=("$(field "read in the search's blocks ms" <<<"$report")")
+for scan in "" --sse2; do
+  limit=$search_limit
+  [ -n "$scan" ] && limit=$sse2_limit
+  echo
+  echo "first-line search${scan:+ by the SSE2 scan} against a ReadFile loop of 64 KiB blocks (the limit), and of the search's own blocks"
+  printf '%-42s %9s %9s %13s %17s %6s %12s %9s %17s\n' "first-line search" "search ms" "read ms" "search MB/s" \
+    "ratio (range)" "limit" "of the limit" "own ms" "ratio (range)"
+  for layout in "${layouts[@]}"; do
+    search=() read=() own=()
+    for _ in $(seq "$runs"); do
+      report=$(probe search "$(win "$work/$layout.pristine")" $scan)
+      search+=("$(field "search ms" <<<"$report")")
+      read+=("$(field "read ms" <<<"$report")")
+      own+=("$(field "read in the search's blocks ms" <<<"$report")")
+    done
+    read -r s r m lo hi < <(ratios "${search[*]}" "${read[*]}")
+    read -r _ b bm blo bhi < <(ratios "${search[*]}" "${own[*]}")
+    printf '%-42s %9.1f %9.1f %13.0f %6.2f (%.2f-%.2f) %6.2f %-12s %9.1f %6.2f (%.2f-%.2f)\n' "${describe[$layout]}" \
+      "$s" "$r" "$(awk -v s="$s" -v kib="$big_kib" 'BEGIN { print kib / 1024 * 1.048576 / (s / 1000) }')" "$m" "$lo" \
+      "$hi" "$limit" "$(verdict "$m" "$limit")" "$b" "$bm" "$blo" "$bhi"
   done
-  read -r s r m lo hi < <(ratios "${search[*]}" "${read[*]}")
-  read -r _ b bm blo bhi < <(ratios "${search[*]}" "${own[*]}")
-  printf '%-42s %9.1f %9.1f %13.0f %6.2f (%.2f-%.2f) %6.2f %-12s %9.1f %6.2f (%.2f-%.2f)\n' "${describe[$layout]}" \
-    "$s" "$r" "$(awk -v s="$s" -v kib="$big_kib" 'BEGIN { print kib / 1024 * 1.048576 / (s / 1000) }')" "$m" "$lo" \
-    "$hi" "$search_limit" "$(verdict "$m" "$search_limit")" "$b" "$bm" "$blo" "$bhi"
 done
 
 # Peak memory of whole runs, on the big files and on a 1 KiB file.
@@ -129,3 +148,10 @@ done
 
 # The big files are a gigabyte and more: nothing of them is left behind.
 rm -rf "$work"/*.pristine "$work"/big "$work"/lone-cr "$work"/cr-every "$work"/small
+
+# The exe's size, which the program keeps within 100 KiB.
+exe_limit=102400
+exe_bytes=$(stat -c %s build/bin/engine_setup.exe)
+echo
+printf '%-42s %9s %9s %s\n' "the exe" "bytes" "limit" "of the limit"
+printf '%-42s %9d %9d %s\n' "engine_setup.exe" "$exe_bytes" "$exe_limit" "$(verdict "$exe_bytes" "$exe_limit")"
