@@ -122,8 +122,8 @@ __attribute__((noinline)) unsigned StopIn(const char* data, std::size_t size, st
 // Two vectors a round, with the text's first kScanPrefix characters and two bytes more readable
 // behind them. A round is quiet, and passed at once, when it holds no line end, no CR that stops
 // the scan, and no place where the text's first and last compared characters stand as they
-// would in a match; when CRs are counted, a round that holds the first character and has a CR
-// near is not quiet either, as the CR may be left out of a match. Each vector of the few rounds
+// would in a match; a round that holds the first character with a CR near is not quiet either,
+// unless no second character follows, as the CR may be left out of a match. Each vector of the few rounds
 // that are not quiet is worked out exactly. Whether CRs are counted is decided once, outside the
 // loop that nearly every byte goes through.
 template <bool kCountCrs>
@@ -171,17 +171,17 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
         Vec::Or(EndsAt<kCountCrs>(low, i, v), EndsAt<kCountCrs>(high, i + kWidth, v)),
         Vec::Or(Vec::And(lowFirsts, Vec::Eq(lowBehind, v.last)), Vec::And(highFirsts, Vec::Eq(highBehind, v.last))));
     bool quiet = Vec::None(flags);
-    V lowCrs, highCrs;
-    if (kCountCrs) {
-      lowCrs = Vec::Eq(low, v.t.cr);
-      highCrs = Vec::Eq(high, v.t.cr);
-      if (quiet && !Vec::None(Vec::Or(lowFirsts, highFirsts)) &&
-          !Vec::None(Vec::Or(Vec::Or(lowCrs, highCrs), Vec::Eq(highBehind, v.t.cr)))) {
-        // Quiet all the same where no first character is followed by the second, or by a CR that
-        // the second or another CR follows: a line of the first character and CRs by turns.
-        quiet = stops.length > 1 &&
-                Vec::None(Vec::Or(Followed(data + i, lowFirsts, v), Followed(data + i + kWidth, highFirsts, v)));
-      }
+    const V lowCrs = Vec::Eq(low, v.t.cr);
+    const V highCrs = Vec::Eq(high, v.t.cr);
+    // A CR near a first character may be left out of a match, which the first and last
+    // characters then do not show; also a CR just past the round, where a scan that stops at CRs
+    // has not stopped yet.
+    if (quiet && !Vec::None(Vec::Or(lowFirsts, highFirsts)) &&
+        !Vec::None(Vec::Or(Vec::Or(lowCrs, highCrs), Vec::Eq(highBehind, v.t.cr)))) {
+      // Quiet all the same where no first character is followed by the second, or by a CR that
+      // the second or another CR follows: a line of the first character and CRs by turns.
+      quiet = stops.length > 1 &&
+              Vec::None(Vec::Or(Followed(data + i, lowFirsts, v), Followed(data + i + kWidth, highFirsts, v)));
     }
     if (!quiet) [[unlikely]] {
       for (std::size_t at = i; at < i + 2 * kWidth; at += kWidth) {

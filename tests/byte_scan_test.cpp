@@ -97,8 +97,11 @@ TEST(ByteScans, EveryScanStopsWhereTheRuleSaysAtEveryPlaceAndAlignment) {
           for (std::size_t size = 0; start + size <= 280; size += (size < 70 ? 1 : 13)) {
             for (std::size_t at = 0; at <= size; ++at) {
               std::fill(data.begin(), data.end(), 'a');
-              // CRs now and then before the place, to be counted; the pieces by turns at it.
-              for (std::size_t cr = at % 5; cr < at; cr += 7) data[start + cr] = '\r';
+              // CRs now and then before the place, to be counted (a scan that stops at CRs would
+              // stop at the first); the pieces by turns at it.
+              if (countCrs) {
+                for (std::size_t cr = at % 5; cr < at; cr += 7) data[start + cr] = '\r';
+              }
               const std::string& piece = placed[at % placed.size()];
               std::copy(piece.begin(), piece.end(), data.begin() + static_cast<std::ptrdiff_t>(start + at));
               // The end mark's places: on the piece every third round, or elsewhere; a 0x1A just
