@@ -91,6 +91,7 @@ struct Vec {
   static V And(V a, V b) { return _mm_and_si128(a, b); }
   static V Or(V a, V b) { return _mm_or_si128(a, b); }
   static V Sub(V a, V b) { return _mm_sub_epi8(a, b); }
+  static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
   static unsigned Mask(V v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
   static bool None(V v) { return _mm_movemask_epi8(v) == 0; }
   // The sum of the byte counters.
@@ -127,6 +128,7 @@ struct Vec {
   static V And(V a, V b) { return _mm256_and_si256(a, b); }
   static V Or(V a, V b) { return _mm256_or_si256(a, b); }
   static V Sub(V a, V b) { return _mm256_sub_epi8(a, b); }
+  static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
   static unsigned Mask(V v) { return static_cast<unsigned>(_mm256_movemask_epi8(v)); }
   static bool None(V v) { return _mm256_testz_si256(v, v) != 0; }
   static std::size_t Sum(V counters) {

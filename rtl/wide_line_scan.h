@@ -142,27 +142,64 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
     return at + into;
   };
   std::size_t i = 0;
-  for (; i + 2 * kWidth + kScanPrefix + 1 <= size; i += 2 * kWidth) {
-    const V low = Vec::Load(data + i);
-    const V high = Vec::Load(data + i + kWidth);
+  const auto roundFits = [size](std::size_t at) { return at + 2 * kWidth + kScanPrefix + 1 <= size; };
+  for (; roundFits(i); i += 2 * kWidth) {
     if constexpr (Vec::kLooksUp) {
-      // Most rounds of most lines hold none of the bytes looked up: passed by one lookup each.
+      // Most rounds of most lines hold none of the bytes looked up: passed by one lookup each, in
+      // a loop of their own. Those that hold the first character are passed there too, as below,
+      // unless a line byte or a look-alike was looked up as well.
       if (v.looksUp) {
-        const V mayLow = Vec::Eq(Vec::Lookup(v.entries, low), Vec::Or(low, v.entryBit));
-        const V mayHigh = Vec::Eq(Vec::Lookup(v.entries, high), Vec::Or(high, v.entryBit));
-        if (Vec::None(Vec::Or(mayLow, mayHigh))) [[likely]] {
+        const V entries = v.entries, entryBit = v.entryBit, cr = v.t.cr, first = v.t.chars[0];
+        bool closer = false;
+        for (; roundFits(i); i += 2 * kWidth) {
+          const V low = Vec::Load(data + i);
+          const V high = Vec::Load(data + i + kWidth);
+          const V mayLow = Vec::Eq(Vec::Lookup(entries, low), Vec::Or(low, entryBit));
+          const V mayHigh = Vec::Eq(Vec::Lookup(entries, high), Vec::Or(high, entryBit));
+          if (!Vec::None(Vec::Or(mayLow, mayHigh))) [[unlikely]] {
+            const V lowFirsts = Vec::Eq(low, first);
+            const V highFirsts = Vec::Eq(high, first);
+            // The bytes looked up besides the first character: line bytes, or look-alikes (0x1D, the
+            // first character with 0x10 flipped) that only the exact look rules out.
+            V others = Vec::Or(Vec::AndNot(lowFirsts, mayLow), Vec::AndNot(highFirsts, mayHigh));
+            if (!Vec::None(others))
+              others = Vec::Or(EndsAt<kCountCrs>(low, i, v), EndsAt<kCountCrs>(high, i + kWidth, v));
+            closer = !Vec::None(others);
+            if (!closer && !Vec::None(Vec::Or(lowFirsts, highFirsts))) {
+              const V highBehind = Vec::Load(data + i + kWidth + v.lastAt);
+              const V pairs = Vec::Or(Vec::And(lowFirsts, Vec::Eq(Vec::Load(data + i + v.lastAt), v.last)),
+                                      Vec::And(highFirsts, Vec::Eq(highBehind, v.last)));
+              closer = !Vec::None(pairs);
+              if (!closer) {
+                V crsBy = Vec::Eq(highBehind, cr);
+                if (kCountCrs) crsBy = Vec::Or(crsBy, Vec::Or(Vec::Eq(low, cr), Vec::Eq(high, cr)));
+                closer = !Vec::None(crsBy) &&
+                         (stops.length == 1 || !Vec::None(Vec::Or(Followed(data + i, lowFirsts, v),
+                                                                  Followed(data + i + kWidth, highFirsts, v))));
+              }
+            }
+            if (closer) break;
+          }
           if (kCountCrs) {
-            counters = Vec::Sub(Vec::Sub(counters, Vec::Eq(low, v.t.cr)), Vec::Eq(high, v.t.cr));
+            counters = Vec::Sub(Vec::Sub(counters, Vec::Eq(low, cr)), Vec::Eq(high, cr));
             if (++rounds == 127) {
               count += Vec::Sum(counters);
               counters = Vec::Zero();
               rounds = 0;
             }
           }
-          continue;
         }
+        if (!closer) break;
+        for (std::size_t at = i; at < i + 2 * kWidth; at += kWidth) {
+          const unsigned into = StopIn(data, size, at, v, stops, kCountCrs);
+          if (into < kWidth) return stopAt(at, into);
+          if (kCountCrs) count += BitsBelow(Vec::Mask(Vec::Eq(Vec::Load(data + at), cr)), 32);
+        }
+        continue;
       }
     }
+    const V low = Vec::Load(data + i);
+    const V high = Vec::Load(data + i + kWidth);
     const V lowBehind = Vec::Load(data + i + v.lastAt);
     const V highBehind = Vec::Load(data + i + kWidth + v.lastAt);
     const V lowFirsts = Vec::Eq(low, v.t.chars[0]);
