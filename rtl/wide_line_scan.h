@@ -69,6 +69,8 @@ SCAN_INLINE void Prepare(const LineStops& stops, bool countCrs, ScanVectors& v) 
   v.lastAt = stops.length - 1;
   v.last = v.t.chars[v.lastAt];
   __builtin_memset(v.marks, 0, sizeof v.marks);
+  // A first character that is a line byte itself would hide it among the first characters.
+  v.looksUp = stops.text[0] != kEof;
   if constexpr (Vec::kLooksUp) {
     alignas(16) char entries[16] = {};
     entries[kLf & 15] = kLf | 0x10;
@@ -90,6 +92,20 @@ SCAN_INLINE typename Vec::V EndsAt(typename Vec::V here, std::size_t i, const Sc
   const auto ends =
       Vec::Or(Vec::Eq(here, v.t.lf), Vec::And(Vec::Eq(here, v.t.eof), Vec::Load(v.marks + (i & (kTextBlock - 1)))));
   return kCountCrs ? ends : Vec::Or(ends, Vec::Eq(here, v.t.cr));
+}
+
+// The bytes of here that may need a closer look: the line bytes, CRs where they stop the scan,
+// and the first character; by the lookup where the vector kind has one (with its look-alikes),
+// by a compare for each elsewhere.
+template <bool kCountCrs>
+SCAN_INLINE typename Vec::V MayStop(typename Vec::V here, const ScanVectors& v) {
+  if constexpr (Vec::kLooksUp) {
+    return Vec::Eq(Vec::Lookup(v.entries, here), Vec::Or(here, v.entryBit));
+  } else {
+    const auto lines = Vec::Or(Vec::Eq(here, v.t.lf), Vec::Eq(here, v.t.eof));
+    const auto may = Vec::Or(lines, Vec::Eq(here, v.t.chars[0]));
+    return kCountCrs ? may : Vec::Or(may, Vec::Eq(here, v.t.cr));
+  }
 }
 
 // The places of firsts, which hold the first character at data[0, kWidth), that the second
@@ -144,18 +160,18 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
   std::size_t i = 0;
   const auto roundFits = [size](std::size_t at) { return at + 2 * kWidth + kScanPrefix + 1 <= size; };
   for (; roundFits(i); i += 2 * kWidth) {
-    if constexpr (Vec::kLooksUp) {
+    {
       // Most rounds of most lines hold none of the bytes looked up: passed by one lookup each, in
       // a loop of their own. Those that hold the first character are passed there too, as below,
       // unless a line byte or a look-alike was looked up as well.
       if (v.looksUp) {
-        const V entries = v.entries, entryBit = v.entryBit, cr = v.t.cr, first = v.t.chars[0];
+        const V cr = v.t.cr, first = v.t.chars[0];
         bool closer = false;
         for (; roundFits(i); i += 2 * kWidth) {
           const V low = Vec::Load(data + i);
           const V high = Vec::Load(data + i + kWidth);
-          const V mayLow = Vec::Eq(Vec::Lookup(entries, low), Vec::Or(low, entryBit));
-          const V mayHigh = Vec::Eq(Vec::Lookup(entries, high), Vec::Or(high, entryBit));
+          const V mayLow = MayStop<kCountCrs>(low, v);
+          const V mayHigh = MayStop<kCountCrs>(high, v);
           if (!Vec::None(Vec::Or(mayLow, mayHigh))) [[unlikely]] {
             const V lowFirsts = Vec::Eq(low, first);
             const V highFirsts = Vec::Eq(high, first);
