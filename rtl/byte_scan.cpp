@@ -72,9 +72,11 @@ unsigned BitsBelow(unsigned mask, unsigned at) {
   return (x * 0x01010101u) >> 24;
 }
 
-// SSE2: 16 bytes a round, for processors without AVX2 and for the AVX2 scan's shorter data.
+// SSE2: 16 bytes a round, for processors without AVX2. Both wide scans are made small: made for
+// speed, each took 1 KiB more of the exe, and neither ran faster in the bench.
 #pragma GCC push_options
 #pragma GCC target("sse2")
+#pragma GCC optimize("Os")
 namespace sse2 {
 
 struct Vec {
@@ -109,6 +111,7 @@ struct Vec {
 // AVX2: 32 bytes a round.
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#pragma GCC optimize("Os")
 namespace avx2 {
 
 struct Vec {
