@@ -4,7 +4,7 @@
 # operation that matches it: a copy forced to disk and put in place of the file where the file is
 # patched, a plain read where it is left untouched. Then the first-line search against a plain
 # ReadFile loop over the same file, side by side in one process, by the scan of this processor
-# and by the SSE2 scan; the program's peak memory on big files against a 1 KiB file; and the
+# and by the SSSE3 and the SSE2 scan; the program's peak memory on big files against a 1 KiB file; and the
 # exe's size. Medians of RUNS
 # interleaved runs (default 5), files in the page cache. Each figure is printed as a ratio
 # against its yardstick measured in the same run, and that against its limit; no test is timed.
@@ -44,9 +44,9 @@ declare -A baseline=([start]=flushed-copy [end]=flushed-copy [none]=read [far-nu
   [lone-cr]=read [cr-every]=read [pairs]=read [first-cr]=read [near-miss]=read [n-every]=read [eof-64]=read
   [eof-32]=read [first-then-crs]=read [random]=read)
 # The limits: a whole run that leaves the file untouched costs at most 1.4 plain reads of it; a
-# search at most 1.5 plain ReadFile loops, by the scan of this processor and by the SSE2 scan
-# that processors without AVX2 take (2 where they lack SSSE3 too: the SSE2 scan looks nothing
-# up, as pshufb came with SSSE3); a big file no more memory than 1.25 times a 1 KiB one.
+# search at most 1.5 plain ReadFile loops, by the scan of this processor and by the SSSE3 scan
+# that processors without AVX2 take, 2 by the SSE2 scan of the few that lack SSSE3 too (it looks
+# nothing up: pshufb came with SSSE3); a big file no more memory than 1.25 times a 1 KiB one.
 run_limit=1.40
 search_limit=1.50
 sse2_limit=2.00
@@ -100,11 +100,11 @@ for layout in "${layouts[@]}"; do
   fi
 done
 
-for scan in "" --sse2; do
+for scan in "" --ssse3 --sse2; do
   limit=$search_limit
-  [ -n "$scan" ] && limit=$sse2_limit
+  [ "$scan" = --sse2 ] && limit=$sse2_limit
   echo
-  echo "first-line search${scan:+ by the SSE2 scan} against a ReadFile loop of 64 KiB blocks (the limit), and of the search's own blocks"
+  echo "first-line search${scan:+ by the ${scan#--} scan} against a ReadFile loop of 64 KiB blocks (the limit), and of the search's own blocks"
   printf '%-42s %9s %9s %13s %17s %6s %12s %9s %17s\n' "first-line search" "search ms" "read ms" "search MB/s" \
     "ratio (range)" "limit" "of the limit" "own ms" "ratio (range)"
   for layout in "${layouts[@]}"; do

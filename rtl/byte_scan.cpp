@@ -72,11 +72,9 @@ unsigned BitsBelow(unsigned mask, unsigned at) {
   return (x * 0x01010101u) >> 24;
 }
 
-// SSE2: 16 bytes a round, for processors without AVX2. Both wide scans are made small: made for
-// speed, each took 1 KiB more of the exe, and neither ran faster in the bench.
+// SSE2: 16 bytes a round, for the processors without SSSE3.
 #pragma GCC push_options
 #pragma GCC target("sse2")
-#pragma GCC optimize("Os")
 namespace sse2 {
 
 struct Vec {
@@ -108,7 +106,27 @@ struct Vec {
 }  // namespace sse2
 #pragma GCC pop_options
 
-// AVX2: 32 bytes a round.
+// SSSE3: 16 bytes a round, with the lookup that pshufb gives, for processors without AVX2. Made
+// small, as the AVX2 scan is.
+#pragma GCC push_options
+#pragma GCC target("ssse3")
+#pragma GCC optimize("Os")
+namespace ssse3 {
+
+struct Vec : sse2::Vec {
+  static constexpr bool kLooksUp = true;
+  static V Table(const char* entries) { return _mm_load_si128(reinterpret_cast<const __m128i*>(entries)); }
+  // The entry each byte's low four bits pick; 0 for a byte above 0x7F.
+  static V Lookup(V table, V bytes) { return _mm_shuffle_epi8(table, bytes); }
+};
+
+#include "rtl/wide_line_scan.h"
+
+}  // namespace ssse3
+#pragma GCC pop_options
+
+// AVX2: 32 bytes a round. Made small: made for speed, it took 1 KiB more of the exe and ran no
+// faster in the bench.
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #pragma GCC optimize("Os")
@@ -148,11 +166,18 @@ struct Vec {
 
 constexpr ByteScans kPortable = {FindLineStopPortable, SkipCrsPortable};
 constexpr ByteScans kSse2 = {sse2::WideFindLineStop, sse2::WideSkipCrs};
+constexpr ByteScans kSsse3 = {ssse3::WideFindLineStop, ssse3::WideSkipCrs};
 constexpr ByteScans kAvx2 = {avx2::WideFindLineStop, avx2::WideSkipCrs};
 
 // AVX2 needs the processor's instructions and a system that saves the wide registers on a switch
 // of threads (OSXSAVE, with XCR0 holding the SSE and AVX state). Asked of the processor directly:
 // the compiler's own check brings a module of its run-time library for one answer.
+bool HasSsse3() noexcept {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  constexpr unsigned kSsse3 = 1u << 9;
+  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & kSsse3) != 0;
+}
+
 bool HasAvx2() noexcept {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
@@ -174,6 +199,7 @@ bool ProcessorHas(ByteScan scan) noexcept {
   switch (scan) {
     case ByteScan::Portable: return true;
     case ByteScan::Sse2: return sse2;
+    case ByteScan::Ssse3: return sse2 && HasSsse3();
     case ByteScan::Avx2: return sse2 && HasAvx2();
   }
   return false;
@@ -182,6 +208,7 @@ bool ProcessorHas(ByteScan scan) noexcept {
 const ByteScans& ScansOf(ByteScan scan) noexcept {
   switch (scan) {
     case ByteScan::Avx2: return kAvx2;
+    case ByteScan::Ssse3: return kSsse3;
     case ByteScan::Sse2: return kSse2;
     case ByteScan::Portable: break;
   }

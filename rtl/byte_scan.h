@@ -1,5 +1,5 @@
-// Finding where a first-line search must look closer, at the speed of memory: AVX2 or SSE2 where
-// the processor has them.
+// Finding where a first-line search must look closer, at the speed of memory: AVX2, SSSE3 or SSE2
+// where the processor has them.
 #pragma once
 
 #include <cstddef>

@@ -8,7 +8,7 @@
 
 namespace rtl {
 
-enum class ByteScan { Portable, Sse2, Avx2 };
+enum class ByteScan { Portable, Sse2, Ssse3, Avx2 };
 
 struct ByteScans {
   std::size_t (*findLineStop)(const char* data, std::size_t size, LineStops stops, std::size_t* crs) noexcept;

@@ -49,7 +49,8 @@ Stop FirstStop(const char* data, std::size_t size, const rtl::LineStops& stops, 
   return stop;
 }
 
-constexpr rtl::ByteScan kScans[] = {rtl::ByteScan::Portable, rtl::ByteScan::Sse2, rtl::ByteScan::Avx2};
+constexpr rtl::ByteScan kScans[] = {rtl::ByteScan::Portable, rtl::ByteScan::Sse2, rtl::ByteScan::Ssse3,
+                                    rtl::ByteScan::Avx2};
 
 // What is placed in a line for a text: each stop, and what nearly is one.
 std::vector<std::string> PiecesFor(const std::string& prefix) {

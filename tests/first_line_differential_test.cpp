@@ -186,6 +186,10 @@ TEST_F(FirstLineDifferential, Sse2ScanAgreesWithTheByteAtATimeReading) {
   AgreesWithTheByteAtATimeReading(rtl::ByteScan::Sse2);
 }
 
+TEST_F(FirstLineDifferential, Ssse3ScanAgreesWithTheByteAtATimeReading) {
+  AgreesWithTheByteAtATimeReading(rtl::ByteScan::Ssse3);
+}
+
 TEST_F(FirstLineDifferential, Avx2ScanAgreesWithTheByteAtATimeReading) {
   AgreesWithTheByteAtATimeReading(rtl::ByteScan::Avx2);
 }

@@ -17,8 +17,8 @@
 //   probe copy FROM TO [--flush [--replace FILE]] copies a file (forces it to disk, and puts it in
 //                                                place of FILE), prints the time
 //   probe read FILE                              reads a file through in 64 KiB blocks, prints the time
-//   probe search FILE [--sse2]                   times the first-line search for "NET DIR" (by the SSE2
-//                                                scan with --sse2) and plain reads in 64 KiB blocks
+//   probe search FILE [--sse2|--ssse3]           times the first-line search for "NET DIR" (by the SSE2
+//                                                or SSSE3 scan) and plain reads in 64 KiB blocks
 //                                                and in the search's own blocks
 //   probe patch FILE                             times the "NET DIR" patch of FILE, in this process
 #include <fcntl.h>
@@ -319,11 +319,11 @@ int Read(const std::vector<std::string>& args) {
 
 int Search(const std::vector<std::string>& args) {
   if (args.empty() || args.size() > 2) return 2;
-  // The scan that a processor without AVX2 takes, forced in this process.
+  // A scan that a processor without AVX2 takes, forced in this process.
   std::optional<testing_support::UsingScan> scan;
   if (args.size() == 2) {
-    if (args[1] != "--sse2") return 2;
-    scan.emplace(rtl::ByteScan::Sse2);
+    if (args[1] != "--sse2" && args[1] != "--ssse3") return 2;
+    scan.emplace(args[1] == "--sse2" ? rtl::ByteScan::Sse2 : rtl::ByteScan::Ssse3);
   }
   // A read before the search and one after it, so that neither pays for the other's cache.
   const double readBefore = ReadMs(args[0]);

@@ -4,9 +4,16 @@
 namespace testing_support {
 namespace {
 
+// The kinds, from the widest down.
+constexpr rtl::ByteScan kKinds[] = {rtl::ByteScan::Avx2, rtl::ByteScan::Ssse3, rtl::ByteScan::Sse2,
+                                    rtl::ByteScan::Portable};
+
 rtl::ByteScan Widest(rtl::ByteScan upTo) {
-  if (upTo == rtl::ByteScan::Avx2 && rtl::ProcessorHas(rtl::ByteScan::Avx2)) return rtl::ByteScan::Avx2;
-  if (upTo != rtl::ByteScan::Portable && rtl::ProcessorHas(rtl::ByteScan::Sse2)) return rtl::ByteScan::Sse2;
+  bool below = false;
+  for (const rtl::ByteScan kind : kKinds) {
+    below = below || kind == upTo;
+    if (below && rtl::ProcessorHas(kind)) return kind;
+  }
   return rtl::ByteScan::Portable;
 }
 

@@ -12,6 +12,7 @@ constexpr const char* NameOf(rtl::ByteScan scan) {
   switch (scan) {
     case rtl::ByteScan::Portable: return "Portable";
     case rtl::ByteScan::Sse2: return "Sse2";
+    case rtl::ByteScan::Ssse3: return "Ssse3";
     case rtl::ByteScan::Avx2: return "Avx2";
   }
   return "Unknown";
