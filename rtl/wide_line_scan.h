@@ -159,98 +159,64 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
   };
   std::size_t i = 0;
   const auto roundFits = [size](std::size_t at) { return at + 2 * kWidth + kScanPrefix + 1 <= size; };
+  if (!v.looksUp) {
+    // A first character that the lookup cannot tell apart: each vector is looked at exactly.
+    for (; i + kWidth + kScanPrefix + 1 <= size; i += kWidth) {
+      const unsigned into = StopIn(data, size, i, v, stops, kCountCrs);
+      if (into < kWidth) return stopAt(i, into);
+      if (kCountCrs) count += BitsBelow(Vec::Mask(Vec::Eq(Vec::Load(data + i), v.t.cr)), 32);
+    }
+    if (kCountCrs) *crs += count;
+    return i + FindLineStopPortable(data + i, size - i, From(stops, i), crs);
+  }
+  // Most rounds of most lines hold none of the bytes looked up: passed by one lookup each, in a
+  // loop of their own. Those that hold the first character are passed there too, unless a line
+  // byte or a look-alike was looked up as well, or a match may start there.
+  const V cr = v.t.cr, first = v.t.chars[0];
   for (; roundFits(i); i += 2 * kWidth) {
-    {
-      // Most rounds of most lines hold none of the bytes looked up: passed by one lookup each, in
-      // a loop of their own. Those that hold the first character are passed there too, as below,
-      // unless a line byte or a look-alike was looked up as well.
-      if (v.looksUp) {
-        const V cr = v.t.cr, first = v.t.chars[0];
-        bool closer = false;
-        for (; roundFits(i); i += 2 * kWidth) {
-          const V low = Vec::Load(data + i);
-          const V high = Vec::Load(data + i + kWidth);
-          const V mayLow = MayStop<kCountCrs>(low, v);
-          const V mayHigh = MayStop<kCountCrs>(high, v);
-          if (!Vec::None(Vec::Or(mayLow, mayHigh))) [[unlikely]] {
-            const V lowFirsts = Vec::Eq(low, first);
-            const V highFirsts = Vec::Eq(high, first);
-            // The bytes looked up besides the first character: line bytes, or look-alikes (0x1D, the
-            // first character with 0x10 flipped) that only the exact look rules out.
-            V others = Vec::Or(Vec::AndNot(lowFirsts, mayLow), Vec::AndNot(highFirsts, mayHigh));
-            if (!Vec::None(others))
-              others = Vec::Or(EndsAt<kCountCrs>(low, i, v), EndsAt<kCountCrs>(high, i + kWidth, v));
-            closer = !Vec::None(others);
-            if (!closer && !Vec::None(Vec::Or(lowFirsts, highFirsts))) {
-              const V highBehind = Vec::Load(data + i + kWidth + v.lastAt);
-              const V pairs = Vec::Or(Vec::And(lowFirsts, Vec::Eq(Vec::Load(data + i + v.lastAt), v.last)),
-                                      Vec::And(highFirsts, Vec::Eq(highBehind, v.last)));
-              closer = !Vec::None(pairs);
-              if (!closer) {
-                V crsBy = Vec::Eq(highBehind, cr);
-                if (kCountCrs) crsBy = Vec::Or(crsBy, Vec::Or(Vec::Eq(low, cr), Vec::Eq(high, cr)));
-                closer = !Vec::None(crsBy) &&
-                         (stops.length == 1 || !Vec::None(Vec::Or(Followed(data + i, lowFirsts, v),
-                                                                  Followed(data + i + kWidth, highFirsts, v))));
-              }
-            }
-            if (closer) break;
-          }
-          if (kCountCrs) {
-            counters = Vec::Sub(Vec::Sub(counters, Vec::Eq(low, cr)), Vec::Eq(high, cr));
-            if (++rounds == 127) {
-              count += Vec::Sum(counters);
-              counters = Vec::Zero();
-              rounds = 0;
-            }
+    bool closer = false;
+    for (; roundFits(i); i += 2 * kWidth) {
+      const V low = Vec::Load(data + i);
+      const V high = Vec::Load(data + i + kWidth);
+      const V mayLow = MayStop<kCountCrs>(low, v);
+      const V mayHigh = MayStop<kCountCrs>(high, v);
+      if (!Vec::None(Vec::Or(mayLow, mayHigh))) [[unlikely]] {
+        const V lowFirsts = Vec::Eq(low, first);
+        const V highFirsts = Vec::Eq(high, first);
+        // The bytes looked up besides the first character: line bytes, or look-alikes (0x1D, the
+        // first character with 0x10 flipped) that only the exact look rules out.
+        V others = Vec::Or(Vec::AndNot(lowFirsts, mayLow), Vec::AndNot(highFirsts, mayHigh));
+        if (!Vec::None(others)) others = Vec::Or(EndsAt<kCountCrs>(low, i, v), EndsAt<kCountCrs>(high, i + kWidth, v));
+        closer = !Vec::None(others);
+        if (!closer && !Vec::None(Vec::Or(lowFirsts, highFirsts))) {
+          const V highBehind = Vec::Load(data + i + kWidth + v.lastAt);
+          const V pairs = Vec::Or(Vec::And(lowFirsts, Vec::Eq(Vec::Load(data + i + v.lastAt), v.last)),
+                                  Vec::And(highFirsts, Vec::Eq(highBehind, v.last)));
+          closer = !Vec::None(pairs);
+          if (!closer) {
+            V crsBy = Vec::Eq(highBehind, cr);
+            if (kCountCrs) crsBy = Vec::Or(crsBy, Vec::Or(Vec::Eq(low, cr), Vec::Eq(high, cr)));
+            closer = !Vec::None(crsBy) &&
+                     (stops.length == 1 || !Vec::None(Vec::Or(Followed(data + i, lowFirsts, v),
+                                                              Followed(data + i + kWidth, highFirsts, v))));
           }
         }
-        if (!closer) break;
-        for (std::size_t at = i; at < i + 2 * kWidth; at += kWidth) {
-          const unsigned into = StopIn(data, size, at, v, stops, kCountCrs);
-          if (into < kWidth) return stopAt(at, into);
-          if (kCountCrs) count += BitsBelow(Vec::Mask(Vec::Eq(Vec::Load(data + at), cr)), 32);
+        if (closer) break;
+      }
+      if (kCountCrs) {
+        counters = Vec::Sub(Vec::Sub(counters, Vec::Eq(low, cr)), Vec::Eq(high, cr));
+        if (++rounds == 127) {
+          count += Vec::Sum(counters);
+          counters = Vec::Zero();
+          rounds = 0;
         }
-        continue;
       }
     }
-    const V low = Vec::Load(data + i);
-    const V high = Vec::Load(data + i + kWidth);
-    const V lowBehind = Vec::Load(data + i + v.lastAt);
-    const V highBehind = Vec::Load(data + i + kWidth + v.lastAt);
-    const V lowFirsts = Vec::Eq(low, v.t.chars[0]);
-    const V highFirsts = Vec::Eq(high, v.t.chars[0]);
-    const V flags = Vec::Or(
-        Vec::Or(EndsAt<kCountCrs>(low, i, v), EndsAt<kCountCrs>(high, i + kWidth, v)),
-        Vec::Or(Vec::And(lowFirsts, Vec::Eq(lowBehind, v.last)), Vec::And(highFirsts, Vec::Eq(highBehind, v.last))));
-    bool quiet = Vec::None(flags);
-    const V lowCrs = Vec::Eq(low, v.t.cr);
-    const V highCrs = Vec::Eq(high, v.t.cr);
-    // A CR near a first character may be left out of a match, which the first and last
-    // characters then do not show; also a CR just past the round, where a scan that stops at CRs
-    // has not stopped yet.
-    if (quiet && !Vec::None(Vec::Or(lowFirsts, highFirsts)) &&
-        !Vec::None(Vec::Or(Vec::Or(lowCrs, highCrs), Vec::Eq(highBehind, v.t.cr)))) {
-      // Quiet all the same where no first character is followed by the second, or by a CR that
-      // the second or another CR follows: a line of the first character and CRs by turns.
-      quiet = stops.length > 1 &&
-              Vec::None(Vec::Or(Followed(data + i, lowFirsts, v), Followed(data + i + kWidth, highFirsts, v)));
-    }
-    if (!quiet) [[unlikely]] {
-      for (std::size_t at = i; at < i + 2 * kWidth; at += kWidth) {
-        const unsigned into = StopIn(data, size, at, v, stops, kCountCrs);
-        if (into < kWidth) return stopAt(at, into);
-        if (kCountCrs) count += BitsBelow(Vec::Mask(Vec::Eq(Vec::Load(data + at), v.t.cr)), 32);
-      }
-      continue;
-    }
-    if (kCountCrs) {
-      counters = Vec::Sub(Vec::Sub(counters, lowCrs), highCrs);
-      if (++rounds == 127) {
-        count += Vec::Sum(counters);
-        counters = Vec::Zero();
-        rounds = 0;
-      }
+    if (!closer) break;
+    for (std::size_t at = i; at < i + 2 * kWidth; at += kWidth) {
+      const unsigned into = StopIn(data, size, at, v, stops, kCountCrs);
+      if (into < kWidth) return stopAt(at, into);
+      if (kCountCrs) count += BitsBelow(Vec::Mask(Vec::Eq(Vec::Load(data + at), cr)), 32);
     }
   }
   if (kCountCrs) *crs += count + Vec::Sum(counters);
