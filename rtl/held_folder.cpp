@@ -57,10 +57,9 @@ bool HeldFolder::Places(HANDLE entry, const ExactPath& path) const noexcept {
   return placement.folder && IsThisFolder(placement.folder.Get());
 }
 
-bool HeldFolder::IsNoOtherSpelling(HANDLE entry, const ExactPath& path) const {
-  const auto id = IdentityOf(entry);
-  if (!id) return true;
-  const Spellings listed = SpellingsOf(handle_.Get(), path.Name(), *id);
+bool HeldFolder::IsNoOtherSpelling(const FileMarks& marks, const ExactPath& path) const {
+  if (!marks.id) return true;
+  const Spellings listed = SpellingsOf(handle_.Get(), path.Name(), *marks.id);
   // A host lists a link by its own index or by what it leads to: either way the entry is listed
   // under a spelling that was not asked for, beside the asked one or beside another one.
   return listed.othersOfFile == 0 || (!listed.nameListed && listed.othersOfFile == 1);
@@ -87,7 +86,7 @@ std::optional<TFileStream> HeldFolder::TryOpenOwnFile(const ExactPath& path) con
   // The open itself follows a link; what it reached must be this folder's file under this name,
   // known by some mark, and the name must hold no other file.
   const FileMarks marks = MarksOf(file->Handle());
-  if (!marks.Known() || !Places(file->Handle(), path) || !IsNoOtherSpelling(file->Handle(), path) ||
+  if (!marks.Known() || !Places(file->Handle(), path) || !IsNoOtherSpelling(marks, path) ||
       !NameHolds(path, marks, Proof::ClearSignRefuses)) {
     Raise<EFOpenError>(path.Ansi());
   }

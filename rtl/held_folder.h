@@ -59,11 +59,12 @@ class HeldFolder {
   // in a folder that has one lies elsewhere (under Wine, deeper than the host can name).
   bool Places(HANDLE entry, const ExactPath& path) const noexcept;
 
-  // Whether no other spelling of path's last name that the folder lists is the open entry. A
+  // Whether no other spelling of path's last name that the folder lists is the file that marks
+  // (taken of the open entry) describe; nothing tells against it where they hold no identity. A
   // host whose names differ by case, or may end in a dot or a space, lets a link under the name
   // lead to such a spelling, which Wine opens as the file it leads to, in this folder and, but
   // for the case, under this name. A file stored only in another case is the folder's own.
-  bool IsNoOtherSpelling(HANDLE entry, const ExactPath& path) const;
+  bool IsNoOtherSpelling(const FileMarks& marks, const ExactPath& path) const;
 
   // Whether the entry under path is, itself, the file that marks describe, unchanged since they
   // were taken: a disk file, not a link, placed here under that name.

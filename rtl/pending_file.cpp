@@ -159,8 +159,9 @@ void PendingFile::PutInPlace() {
 bool PendingFile::RenameWhileHeld(TFileStream* old, const FileMarks& oldMarks) {
   // Held by the handle it was read through or, once that was let go for a plain rename, by a hold
   // of its own: no save can land between the check and the rename.
-  const FileHandle held = old != nullptr && old->IsOpen() ? FileHandle() : HoldOldFile(target_, oldMarks);
-  if (!held && !(old != nullptr && old->IsOpen())) return false;
+  const bool readHandleHolds = old != nullptr && old->IsOpen();
+  const FileHandle held = readHandleHolds ? FileHandle() : HoldOldFile(target_, oldMarks);
+  if (!readHandleHolds && !held) return false;
   if (!folder_.NameHolds(target_, oldMarks, Proof::ClearSignRefuses)) {
     Raise<EFReplaceError>(target_.Ansi(), ReplaceRefusal::FileChanged);
   }
@@ -172,13 +173,14 @@ void PendingFile::RenameIntoPlace(ReadOnlyLift& readOnly, const FileMarks* oldMa
   // refuse it outright, and are spared a check that could only be made again.
   const bool heldRenames = oldMarks != nullptr && RenameOverHeld(stream_.Handle(), path_);
   for (int attempt = 1;; ++attempt) {
-    // From the close of the old file on, another program may save it anew (its save would be
-    // lost under the copy), or put another file under either name (which the rename would then
-    // put in place). Checked again before every attempt, since the waits are for such programs.
+    // Once the old file is let go, another program may save it anew (its save would be lost
+    // under the copy); at any time it may put another file under either name (which the rename
+    // would then put in place). Checked again before every attempt, since the waits are for such
+    // programs.
     if (!folder_.NameHolds(path_, MarksOf(stream_.Handle()), Proof::Required)) {
       Raise<EFReplaceError>(target_.Ansi(), ReplaceRefusal::CopyChanged);
     }
-    if (oldMarks != nullptr && heldRenames && RenameWhileHeld(old, *oldMarks)) break;
+    if (heldRenames && RenameWhileHeld(old, *oldMarks)) break;
     // A plain rename replaces no open file: the old file is let go first, and its name checked
     // last, its check's own handle keeping saves out until a moment before the rename.
     if (old != nullptr) old->Close();

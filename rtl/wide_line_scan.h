@@ -119,8 +119,8 @@ SCAN_INLINE typename Vec::V Followed(const char* data, typename Vec::V firsts, c
 
 // The first stop in data[i, i + kWidth), worked out exactly, or kWidth when there is none: a line
 // end (or a CR, when it stops the scan), or the first place where the text's first characters
-// may start. Where a CR is near, the second character must follow the first, or a CR that the
-// second or another CR follows: elsewhere no match starts.
+// may start. The second character must follow the first, or a CR that the second or another CR
+// follows: elsewhere no match starts.
 __attribute__((noinline)) unsigned StopIn(const char* data, std::size_t size, std::size_t i, const ScanVectors& v,
                                           const LineStops& stops, bool countCrs) {
   using V = typename Vec::V;
