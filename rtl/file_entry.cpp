@@ -64,11 +64,16 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) noexcept 
   return {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
 }
 
-FileMarks MarksOf(HANDLE file) noexcept {
-  FileMarks marks;
+namespace {
+
+std::optional<LongFileIdentity> LongIdentityOf(HANDLE file) noexcept {
   LongFileIdentity longId{};
-  if (::GetFileInformationByHandleEx(file, kFileIdInfo, &longId, sizeof longId)) marks.longId = longId;
-  marks.id = IdentityOf(file);
+  if (!::GetFileInformationByHandleEx(file, kFileIdInfo, &longId, sizeof longId)) return std::nullopt;
+  return longId;
+}
+
+// The times and size, which cost the system little to tell.
+FileMarks WithTimesAndSize(HANDLE file, FileMarks marks) noexcept {
   FILE_BASIC_INFO basic{};
   if (::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
     marks.lastWrite = Ticks(basic.LastWriteTime);
@@ -81,9 +86,35 @@ FileMarks MarksOf(HANDLE file) noexcept {
   return marks;
 }
 
+}  // namespace
+
+FileMarks MarksOf(HANDLE file, Index index) noexcept {
+  FileMarks marks;
+  marks.longId = LongIdentityOf(file);
+  // Where both are told, the 128-bit identity decides alone.
+  if (!marks.longId || index == Index::Wanted) marks.id = IdentityOf(file);
+  return WithTimesAndSize(file, marks);
+}
+
+FileMarks MarksLike(HANDLE file, const FileMarks& like) noexcept {
+  FileMarks marks;
+  if (like.longId) marks.longId = LongIdentityOf(file);
+  if (like.id && !marks.longId) marks.id = IdentityOf(file);
+  return WithTimesAndSize(file, marks);
+}
+
+FileMarks MarksAgain(HANDLE file, const FileMarks& earlier) noexcept {
+  FileMarks marks;
+  marks.longId = earlier.longId;
+  marks.id = earlier.id;
+  return WithTimesAndSize(file, marks);
+}
+
 Sameness SameFile(const FileMarks& a, const FileMarks& b) noexcept {
   if (a.longId && b.longId) return *a.longId == *b.longId ? Sameness::Same : Sameness::Different;
   if (a.id && b.id) return *a.id == *b.id ? Sameness::Same : Sameness::Different;
+  // One file system answered the 128-bit identity and the other did not: two files.
+  if (a.longId || b.longId) return Sameness::Different;
   if (a.lastWrite && b.lastWrite && a.created && b.created && a.size && b.size) {
     const bool same = *a.lastWrite == *b.lastWrite && *a.created == *b.created && *a.size == *b.size;
     return same ? Sameness::Same : Sameness::Different;

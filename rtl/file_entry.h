@@ -39,6 +39,9 @@ struct LongFileIdentity {
 // What tells one file from another, as far as its file system answers. Some network servers
 // answer no identity, and on ReFS the 64-bit index is not unique; the 128-bit one is. The
 // times and size of a file are taken too, for telling a changed file and as the last resort.
+// Each identity costs Wine a call to its mount manager in another process (most of a millisecond),
+// so only those that decide are taken: the 64-bit one where the 128-bit one is missing or the
+// caller asks for it.
 struct FileMarks {
   std::optional<LongFileIdentity> longId;
   std::optional<FileIdentity> id;
@@ -47,11 +50,18 @@ struct FileMarks {
   std::optional<std::int64_t> size;
   bool Known() const { return longId || id || (lastWrite && size); }
 };
-FileMarks MarksOf(HANDLE file) noexcept;
+enum class Index { IfNeeded, Wanted };
+FileMarks MarksOf(HANDLE file, Index index = Index::IfNeeded) noexcept;
+// The marks of file that tell it against like: the identities that like holds, strongest first.
+FileMarks MarksLike(HANDLE file, const FileMarks& like) noexcept;
+// The marks of a file through the handle that earlier were taken through: an open file's
+// identities never change, so they are kept, and its times and size taken anew.
+FileMarks MarksAgain(HANDLE file, const FileMarks& earlier) noexcept;
 
 enum class Sameness { Same, Different, Unknown };
 // By the strongest mark that both answer: the 128-bit identity, the identity, then the times and
-// the size. Unknown when they share none.
+// the size. Unknown when they share none; different where only one tells a 128-bit identity and
+// they share no other, as one file system would tell it of both.
 Sameness SameFile(const FileMarks& a, const FileMarks& b) noexcept;
 // Whether b is a as it was: the same file, neither written to nor resized since, as far as told.
 bool Unchanged(const FileMarks& a, const FileMarks& b) noexcept;

@@ -74,7 +74,7 @@ bool HeldFolder::NameHolds(const ExactPath& path, const FileMarks& marks, Proof 
     return proof == Proof::ClearSignRefuses && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
   }
   if (!IsDiskFile(entry.Get()) || IsNameSurrogate(entry.Get()) || !Places(entry.Get(), path)) return false;
-  const FileMarks found = MarksOf(entry.Get());
+  const FileMarks found = MarksLike(entry.Get(), marks);
   // A file written to or resized since the marks were taken is no longer the file they describe.
   if (!Unchanged(marks, found)) return false;
   return SameFile(marks, found) == Sameness::Same || proof == Proof::ClearSignRefuses;
@@ -85,7 +85,8 @@ std::optional<TFileStream> HeldFolder::TryOpenOwnFile(const ExactPath& path) con
   if (!file) return file;
   // The open itself follows a link; what it reached must be this folder's file under this name,
   // known by some mark, and the name must hold no other file.
-  const FileMarks marks = MarksOf(file->Handle());
+  // The 64-bit identity is what the folder's listing tells its spellings by.
+  const FileMarks marks = MarksOf(file->Handle(), Index::Wanted);
   if (!marks.Known() || !Places(file->Handle(), path) || !IsNoOtherSpelling(marks, path) ||
       !NameHolds(path, marks, Proof::ClearSignRefuses)) {
     Raise<EFOpenError>(path.Ansi());

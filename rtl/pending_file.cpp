@@ -48,7 +48,7 @@ ExactPath WithoutLeftover(const HeldFolder& folder, ExactPath path) {
 FileHandle HoldOldFile(const ExactPath& target, const FileMarks& oldMarks) {
   FileHandle held(::CreateFileW(target.Literal().c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (held && SameFile(MarksOf(held.Get()), oldMarks) != Sameness::Same) held.Reset();
+  if (held && SameFile(MarksLike(held.Get(), oldMarks), oldMarks) != Sameness::Same) held.Reset();
   return held;
 }
 
@@ -89,7 +89,7 @@ class PendingFile::ReadOnlyLift {
 
  private:
   bool IsOldFile(HANDLE entry) const noexcept {
-    return folder_.Places(entry, target_) && SameFile(MarksOf(entry), oldMarks_) == Sameness::Same;
+    return folder_.Places(entry, target_) && SameFile(MarksLike(entry, oldMarks_), oldMarks_) == Sameness::Same;
   }
 
   void PutBack() noexcept {
@@ -118,6 +118,7 @@ PendingFile::PendingFile(const HeldFolder& folder, const ExactPath& target, std:
     MarkForDeletion(stream_.Handle());
     Raise<EFCreateError>(path_.Ansi());
   }
+  copyMarks_ = MarksOf(stream_.Handle());
 }
 
 PendingFile::~PendingFile() {
@@ -177,7 +178,7 @@ void PendingFile::RenameIntoPlace(ReadOnlyLift& readOnly, const FileMarks* oldMa
     // under the copy); at any time it may put another file under either name (which the rename
     // would then put in place). Checked again before every attempt, since the waits are for such
     // programs.
-    if (!folder_.NameHolds(path_, MarksOf(stream_.Handle()), Proof::Required)) {
+    if (!folder_.NameHolds(path_, MarksAgain(stream_.Handle(), copyMarks_), Proof::Required)) {
       Raise<EFReplaceError>(target_.Ansi(), ReplaceRefusal::CopyChanged);
     }
     if (heldRenames && RenameWhileHeld(old, *oldMarks)) break;
@@ -205,7 +206,7 @@ void PendingFile::RenameIntoPlace(ReadOnlyLift& readOnly, const FileMarks* oldMa
   // The rename acted on whatever the copy's name held at that moment, in whatever folder the
   // folder's name led to.
   const bool inPlace = folder_.Places(stream_.Handle(), target_) &&
-                       folder_.NameHolds(target_, MarksOf(stream_.Handle()), Proof::Required);
+                       folder_.NameHolds(target_, MarksAgain(stream_.Handle(), copyMarks_), Proof::Required);
   if (!inPlace) Raise<EFReplaceError>(target_.Ansi(), ReplaceRefusal::CopyChanged);
 }
 

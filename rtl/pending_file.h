@@ -65,6 +65,7 @@ class PendingFile {
   ExactPath target_;
   ExactPath path_;
   TFileStream stream_;
+  FileMarks copyMarks_;  // the copy's identities, taken once
   bool committed_ = false;
 };
 

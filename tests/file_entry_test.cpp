@@ -46,6 +46,65 @@ TEST(FileEntry, MarksTellAFileFromAnotherAndFromItselfWrittenTo) {
   EXPECT_EQ(rtl::SameFile(before, rtl::MarksOf(a.Get())), rtl::Sameness::Same);
 }
 
+// A system older than Windows 8 refuses the 128-bit identity: the marks fall back to the 64-bit
+// one, and a file's marks, taken again or compared with another's, still take the one the other
+// side holds.
+namespace {
+
+BOOL WINAPI NoLongIdentity(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* information, DWORD size);
+std::unique_ptr<testing_support::ImportHook> noLongIdentity;
+
+BOOL WINAPI NoLongIdentity(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* information, DWORD size) {
+  constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+  if (kind == kFileIdInfo) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return testing_support::OriginalOf<decltype(&NoLongIdentity)>(*noLongIdentity)(file, kind, information, size);
+}
+
+}  // namespace
+
+TEST(FileEntry, MarksTakeOnlyTheIdentitiesThatDecide) {
+  ScratchDir dir;
+  dir.Write("a.dat", "a");
+  dir.Write("b.dat", "b");
+  const rtl::FileHandle a = OpenForReading(dir.PathOf("a.dat"));
+  const rtl::FileHandle b = OpenForReading(dir.PathOf("b.dat"));
+  ASSERT_TRUE(a && b);
+  const rtl::FileMarks strongest = rtl::MarksOf(a.Get());
+  ASSERT_TRUE(strongest.longId) << "Wine, like Windows 8 and later, tells the 128-bit identity";
+  EXPECT_FALSE(strongest.id) << "the 64-bit identity adds nothing to telling files apart";
+  EXPECT_TRUE(rtl::MarksOf(a.Get(), rtl::Index::Wanted).id);
+
+  rtl::FileMarks old;
+  {
+    noLongIdentity = std::make_unique<testing_support::ImportHook>("kernel32.dll", "GetFileInformationByHandleEx",
+                                                                   reinterpret_cast<void*>(&NoLongIdentity));
+    old = rtl::MarksOf(a.Get());
+    noLongIdentity.reset();
+  }
+  ASSERT_FALSE(old.longId);
+  ASSERT_TRUE(old.id) << "the fallback where the 128-bit identity is refused";
+  const rtl::FileMarks like = rtl::MarksLike(a.Get(), old);
+  EXPECT_TRUE(like.id);
+  EXPECT_EQ(rtl::SameFile(old, like), rtl::Sameness::Same);
+  EXPECT_EQ(rtl::SameFile(old, rtl::MarksLike(b.Get(), old)), rtl::Sameness::Different);
+  // With times and sizes alike, a side that tells a 128-bit identity and one that tells no
+  // identity it shares are still two files.
+  rtl::FileMarks onlyTimes = strongest;
+  onlyTimes.longId.reset();
+  EXPECT_EQ(rtl::SameFile(strongest, onlyTimes), rtl::Sameness::Different);
+  EXPECT_EQ(rtl::SameFile(onlyTimes, strongest), rtl::Sameness::Different);
+
+  // Marks taken again keep the identities and take the size anew.
+  DWORD written = 0;
+  ASSERT_TRUE(::WriteFile(a.Get(), "grown", 5, &written, nullptr));
+  const rtl::FileMarks again = rtl::MarksAgain(a.Get(), strongest);
+  EXPECT_EQ(again.longId, strongest.longId);
+  EXPECT_FALSE(rtl::Unchanged(strongest, again));
+}
+
 TEST(FileEntry, AnIdentityOpensItsFileThroughAHandleOnTheFolder) {
   ScratchDir dir;
   dir.Write("a.dat", "a");
