@@ -73,7 +73,7 @@ std::optional<LongFileIdentity> LongIdentityOf(HANDLE file) noexcept {
 }
 
 // The times and size, which cost the system little to tell.
-FileMarks WithTimesAndSize(HANDLE file, FileMarks marks) noexcept {
+void TakeTimesAndSize(HANDLE file, FileMarks& marks) noexcept {
   FILE_BASIC_INFO basic{};
   if (::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
     marks.lastWrite = Ticks(basic.LastWriteTime);
@@ -83,7 +83,6 @@ FileMarks WithTimesAndSize(HANDLE file, FileMarks marks) noexcept {
   if (::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
     marks.size = Ticks(standard.EndOfFile);
   }
-  return marks;
 }
 
 }  // namespace
@@ -93,21 +92,22 @@ FileMarks MarksOf(HANDLE file, Index index) noexcept {
   marks.longId = LongIdentityOf(file);
   // Where both are told, the 128-bit identity decides alone.
   if (!marks.longId || index == Index::Wanted) marks.id = IdentityOf(file);
-  return WithTimesAndSize(file, marks);
+  TakeTimesAndSize(file, marks);
+  return marks;
 }
 
 FileMarks MarksLike(HANDLE file, const FileMarks& like) noexcept {
   FileMarks marks;
   if (like.longId) marks.longId = LongIdentityOf(file);
   if (like.id && !marks.longId) marks.id = IdentityOf(file);
-  return WithTimesAndSize(file, marks);
+  TakeTimesAndSize(file, marks);
+  return marks;
 }
 
 FileMarks MarksAgain(HANDLE file, const FileMarks& earlier) noexcept {
-  FileMarks marks;
-  marks.longId = earlier.longId;
-  marks.id = earlier.id;
-  return WithTimesAndSize(file, marks);
+  FileMarks marks = earlier;
+  TakeTimesAndSize(file, marks);
+  return marks;
 }
 
 Sameness SameFile(const FileMarks& a, const FileMarks& b) noexcept {
