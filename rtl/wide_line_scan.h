@@ -50,12 +50,12 @@ struct ScanVectors {
   TextVectors t;
   typename Vec::V last;  // the last character compared
   std::size_t lastAt;
-  // Where the vector kind can look bytes up (Vec::kLooksUp): an entry for each of the line
-  // bytes (LF and 0x1A share one, CR has its own unless CRs are counted) and the first character,
-  // set to the byte with bit 0x10 set, so that a byte may need a closer look only where its low
-  // four bits pick an entry that is the byte itself with that bit. Empty entries (0) match no
-  // byte; 0x1D and the first character with 0x10 flipped pass too, for the closer look to rule out.
-  typename Vec::V entries, entryBit;
+  // Where the vector kind can look bytes up (Vec::kLooksUp): the entry that a byte's low four
+  // bits pick is the byte itself for LF, CR unless CRs are counted, and the first character, so
+  // that a byte is one of them exactly where it picks itself. Other entries hold 0x80 and their
+  // place, which no byte picks (the lookup gives 0 for a byte above 0x7F). A 0x1A is no entry:
+  // it ends the line only at a mark place, which the scan looks at on its own.
+  typename Vec::V entries;
   bool looksUp;
   // 0xFF at each mark place, read at a vector's distance into its text block.
   alignas(32) char marks[kTextBlock + kWidestScan];
@@ -69,18 +69,17 @@ SCAN_INLINE void Prepare(const LineStops& stops, bool countCrs, ScanVectors& v) 
   v.lastAt = stops.length - 1;
   v.last = v.t.chars[v.lastAt];
   __builtin_memset(v.marks, 0, sizeof v.marks);
-  // A first character that is a line byte itself would hide it among the first characters.
-  v.looksUp = stops.text[0] != kEof;
+  v.looksUp = true;
   if constexpr (Vec::kLooksUp) {
-    alignas(16) char entries[16] = {};
-    entries[kLf & 15] = kLf | 0x10;
-    if (!countCrs) entries[kCr & 15] = kCr | 0x10;
+    alignas(16) char entries[16];
+    for (unsigned n = 0; n < 16; ++n) entries[n] = static_cast<char>(0x80 | n);
+    entries[kLf & 15] = kLf;
+    if (!countCrs) entries[kCr & 15] = kCr;
     const auto first = static_cast<unsigned char>(stops.text[0]);
     // A first character above 0x7F, or whose entry a line byte holds, cannot be looked up.
-    v.looksUp = first <= 0x7F && entries[first & 15] == 0;
-    entries[first & 15] = static_cast<char>(first | 0x10);
+    v.looksUp = first <= 0x7F && entries[first & 15] == static_cast<char>(0x80 | (first & 15));
+    entries[first & 15] = static_cast<char>(first);
     v.entries = Vec::Table(entries);
-    v.entryBit = Vec::Set(0x10);
   }
   v.marks[stops.markAt] = -1;
   if (stops.markAt < kWidestScan) v.marks[stops.markAt + kTextBlock] = -1;
@@ -94,16 +93,14 @@ SCAN_INLINE typename Vec::V EndsAt(typename Vec::V here, std::size_t i, const Sc
   return kCountCrs ? ends : Vec::Or(ends, Vec::Eq(here, v.t.cr));
 }
 
-// The bytes of here that may need a closer look: the line bytes, CRs where they stop the scan,
-// and the first character; by the lookup where the vector kind has one (with its look-alikes),
-// by a compare for each elsewhere.
+// The bytes of here that may need a closer look: LF, CRs where they stop the scan, and the first
+// character; by the lookup where the vector kind has one, by a compare for each elsewhere.
 template <bool kCountCrs>
 SCAN_INLINE typename Vec::V MayStop(typename Vec::V here, const ScanVectors& v) {
   if constexpr (Vec::kLooksUp) {
-    return Vec::Eq(Vec::Lookup(v.entries, here), Vec::Or(here, v.entryBit));
+    return Vec::Eq(Vec::Lookup(v.entries, here), here);
   } else {
-    const auto lines = Vec::Or(Vec::Eq(here, v.t.lf), Vec::Eq(here, v.t.eof));
-    const auto may = Vec::Or(lines, Vec::Eq(here, v.t.chars[0]));
+    const auto may = Vec::Or(Vec::Eq(here, v.t.lf), Vec::Eq(here, v.t.chars[0]));
     return kCountCrs ? may : Vec::Or(may, Vec::Eq(here, v.t.cr));
   }
 }
@@ -139,9 +136,11 @@ __attribute__((noinline)) unsigned StopIn(const char* data, std::size_t size, st
 // behind them. A round is quiet, and passed at once, when it holds no line end, no CR that stops
 // the scan, and no place where the text's first and last compared characters stand as they
 // would in a match; a round that holds the first character with a CR near is not quiet either,
-// unless no second character follows, as the CR may be left out of a match. Each vector of the few rounds
-// that are not quiet is worked out exactly. Whether CRs are counted is decided once, outside the
-// loop that nearly every byte goes through.
+// unless no second character follows, as the CR may be left out of a match. Each vector of the
+// few rounds that are not quiet is worked out exactly. A round holds one mark place at most, as
+// it is no longer than half a text block: the byte there is looked at alone, so that a 0x1A
+// anywhere else costs nothing. Whether CRs are counted is decided once, outside the loop that
+// nearly every byte goes through.
 template <bool kCountCrs>
 SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineStops& stops, std::size_t* crs) {
   using V = typename Vec::V;
@@ -172,7 +171,10 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
   // Most rounds of most lines hold none of the bytes looked up: passed by one lookup each, in a
   // loop of their own. Those that hold the first character are passed there too, unless a line
   // byte or a look-alike was looked up as well, or a match may start there.
+  static_assert(2 * kWidth <= kTextBlock, "a round holds one mark place at most");
   const V cr = v.t.cr, first = v.t.chars[0];
+  // The next mark place at or after the round.
+  std::size_t mark = i + MarkDistance(i, stops.markAt);
   for (; roundFits(i); i += 2 * kWidth) {
     bool closer = false;
     for (; roundFits(i); i += 2 * kWidth) {
@@ -180,14 +182,16 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
       const V high = Vec::Load(data + i + kWidth);
       const V mayLow = MayStop<kCountCrs>(low, v);
       const V mayHigh = MayStop<kCountCrs>(high, v);
-      if (!Vec::None(Vec::Or(mayLow, mayHigh))) [[unlikely]] {
+      bool markEnds = false;
+      if (mark < i + 2 * kWidth) {
+        markEnds = data[mark] == kEof;
+        mark += kTextBlock;
+      }
+      if (markEnds || !Vec::None(Vec::Or(mayLow, mayHigh))) [[unlikely]] {
         const V lowFirsts = Vec::Eq(low, first);
         const V highFirsts = Vec::Eq(high, first);
-        // The bytes looked up besides the first character: line bytes, or look-alikes (0x1D, the
-        // first character with 0x10 flipped) that only the exact look rules out.
-        V others = Vec::Or(Vec::AndNot(lowFirsts, mayLow), Vec::AndNot(highFirsts, mayHigh));
-        if (!Vec::None(others)) others = Vec::Or(EndsAt<kCountCrs>(low, i, v), EndsAt<kCountCrs>(high, i + kWidth, v));
-        closer = !Vec::None(others);
+        // The bytes looked up besides the first character: a LF, or a CR that stops the scan.
+        closer = markEnds || !Vec::None(Vec::Or(Vec::AndNot(lowFirsts, mayLow), Vec::AndNot(highFirsts, mayHigh)));
         if (!closer && !Vec::None(Vec::Or(lowFirsts, highFirsts))) {
           const V highBehind = Vec::Load(data + i + kWidth + v.lastAt);
           const V pairs = Vec::Or(Vec::And(lowFirsts, Vec::Eq(Vec::Load(data + i + v.lastAt), v.last)),
