@@ -161,13 +161,30 @@ struct Vec {
 
 #include "rtl/wide_line_scan.h"
 
+// The scan leaves the upper halves of the vector registers in use, which slows every SSE
+// instruction after it, in this program or in the system's code (by a false dependency on
+// newer processors, by a change of state costing dozens of cycles on older ones): the SSE2 scan
+// ran a third as fast after one AVX2 scan. The compiler clears them on return only in code
+// made for AVX as a whole, not in a function made for it by a pragma, so the scan's entries do.
+std::size_t FindLineStop(const char* data, std::size_t size, LineStops stops, std::size_t* crs) noexcept {
+  const std::size_t at = WideFindLineStop(data, size, stops, crs);
+  _mm256_zeroupper();
+  return at;
+}
+
+std::size_t SkipCrs(const char* data, std::size_t size) noexcept {
+  const std::size_t at = WideSkipCrs(data, size);
+  _mm256_zeroupper();
+  return at;
+}
+
 }  // namespace avx2
 #pragma GCC pop_options
 
 constexpr ByteScans kPortable = {FindLineStopPortable, SkipCrsPortable};
 constexpr ByteScans kSse2 = {sse2::WideFindLineStop, sse2::WideSkipCrs};
 constexpr ByteScans kSsse3 = {ssse3::WideFindLineStop, ssse3::WideSkipCrs};
-constexpr ByteScans kAvx2 = {avx2::WideFindLineStop, avx2::WideSkipCrs};
+constexpr ByteScans kAvx2 = {avx2::FindLineStop, avx2::SkipCrs};
 
 // AVX2 needs the processor's instructions and a system that saves the wide registers on a switch
 // of threads (OSXSAVE, with XCR0 holding the SSE and AVX state). Asked of the processor directly:
@@ -203,6 +220,14 @@ bool ProcessorHas(ByteScan scan) noexcept {
     case ByteScan::Avx2: return sse2 && HasAvx2();
   }
   return false;
+}
+
+ByteScan WidestScan(bool (*has)(ByteScan) noexcept) noexcept {
+  constexpr ByteScan kWidestFirst[] = {ByteScan::Avx2, ByteScan::Ssse3, ByteScan::Sse2};
+  for (const ByteScan kind : kWidestFirst) {
+    if (has(kind)) return kind;
+  }
+  return ByteScan::Portable;
 }
 
 const ByteScans& ScansOf(ByteScan scan) noexcept {

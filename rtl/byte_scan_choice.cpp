@@ -5,9 +5,7 @@
 namespace rtl {
 
 const ByteScans& ChosenScans() noexcept {
-  static const ByteScans& chosen = ScansOf(ProcessorHas(ByteScan::Avx2)   ? ByteScan::Avx2
-                                           : ProcessorHas(ByteScan::Sse2) ? ByteScan::Sse2
-                                                                          : ByteScan::Portable);
+  static const ByteScans& chosen = ScansOf(WidestScan(ProcessorHas));
   return chosen;
 }
 

@@ -17,6 +17,9 @@ struct ByteScans {
 
 bool ProcessorHas(ByteScan scan) noexcept;
 const ByteScans& ScansOf(ByteScan scan) noexcept;
+// The widest kind for which has tells true, AVX2 before SSSE3 before SSE2; the portable one where
+// it tells none.
+ByteScan WidestScan(bool (*has)(ByteScan) noexcept) noexcept;
 
 // The scans FindLineStop and SkipCrs use: the widest the processor has, chosen once
 // (rtl/byte_scan_choice.cpp, which a program of its own may replace at link time).

@@ -2,6 +2,8 @@
 // alignment, and the processor check agrees with the compiler's own.
 #include <windows.h>
 
+#include <cpuid.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -177,4 +179,55 @@ TEST(ByteScans, TheAvx2CheckAgreesWithTheCompilersOwn) {
   __builtin_cpu_init();
   const bool sse2 = ::IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != FALSE;
   EXPECT_EQ(rtl::ProcessorHas(rtl::ByteScan::Avx2), sse2 && __builtin_cpu_supports("avx2"));
+}
+
+// A processor without AVX2 takes the widest scan it has: SSSE3, which nearly all of them have,
+// before the SSE2 scan of the few that lack it.
+namespace {
+std::vector<rtl::ByteScan> processorHas;
+bool FakeProcessorHas(rtl::ByteScan scan) noexcept {
+  return scan == rtl::ByteScan::Portable || std::count(processorHas.begin(), processorHas.end(), scan) > 0;
+}
+}  // namespace
+
+TEST(ByteScans, EachProcessorTakesTheWidestScanItHas) {
+  using rtl::ByteScan;
+  const struct {
+    std::vector<ByteScan> has;
+    ByteScan taken;
+  } kProcessors[] = {
+      {{ByteScan::Sse2, ByteScan::Ssse3, ByteScan::Avx2}, ByteScan::Avx2},
+      {{ByteScan::Sse2, ByteScan::Ssse3}, ByteScan::Ssse3},
+      {{ByteScan::Sse2}, ByteScan::Sse2},
+      {{}, ByteScan::Portable},
+  };
+  for (const auto& processor : kProcessors) {
+    processorHas = processor.has;
+    EXPECT_EQ(rtl::WidestScan(FakeProcessorHas), processor.taken) << processor.has.size() << " kinds";
+  }
+}
+
+// After an AVX2 scan the upper halves of the vector registers are clear again (the processor
+// tells which state is in use, XGETBV 1): in use, they would slow every SSE instruction after it.
+TEST(ByteScans, TheAvx2ScanLeavesNoWideStateInUse) {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  constexpr unsigned kXgetbvInUse = 1u << 2;
+  if (!rtl::ProcessorHas(rtl::ByteScan::Avx2) || !__get_cpuid_count(0xD, 1, &eax, &ebx, &ecx, &edx) ||
+      (eax & kXgetbvInUse) == 0) {
+    GTEST_SKIP() << "no AVX2, or no report of the state in use";
+  }
+  const std::string line(4096, 'z');
+  const rtl::ByteScans& avx2 = rtl::ScansOf(rtl::ByteScan::Avx2);
+  const auto wideStateInUse = [] {
+    unsigned low = 0, high = 0;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(1));
+    constexpr unsigned kAvxState = 1u << 2;
+    return (low & kAvxState) != 0;
+  };
+  const std::size_t stop = avx2.findLineStop(line.data(), line.size(), {"NET DIR", 7, 0}, nullptr);
+  EXPECT_FALSE(wideStateInUse()) << "after the search";
+  EXPECT_EQ(stop, line.size());
+  const std::string crs(4096, '\r');
+  EXPECT_EQ(avx2.skipCrs(crs.data(), crs.size()), crs.size());
+  EXPECT_FALSE(wideStateInUse()) << "after the skip of CRs";
 }
