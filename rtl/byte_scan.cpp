@@ -101,7 +101,12 @@ struct Vec {
   }
 };
 
+// Made for speed at its utmost: its loop then keeps its CR counts in a register, where made
+// only fast it stored and loaded them every round, which halved its speed on lines with CRs.
+#pragma GCC push_options
+#pragma GCC optimize("O3")
 #include "rtl/wide_line_scan.h"
+#pragma GCC pop_options
 
 }  // namespace sse2
 #pragma GCC pop_options
