@@ -1,4 +1,4 @@
-// FindLineStop and SkipCrs: a portable scan, an SSE2 and an AVX2 one, and the processor check.
+// FindLineStop and SkipCrs: a portable scan, an SSE2, an SSSE3 and an AVX2 one, and the processor check.
 #include "rtl/byte_scan.h"
 
 #include <windows.h>
