@@ -162,6 +162,11 @@
 #   A running program's file cannot be replaced (access denied), as on Windows.
 # - ReportEventW traces an error event's strings on the err channel, which the tests' default
 #   WINEDEBUG shows: the lines "err:eventlog:ReportEventW" in a test's output are events.
+# - Each query that tells a file's volume costs a call to the mount manager in another process
+#   (Wine 8.0, measured 200 times on one handle): GetFileInformationByHandle 0.72 ms, FileIdInfo
+#   0.60 ms, where FileBasicInfo, FileStandardInfo and FileAttributeTagInfo take 1 to 2 us, a
+#   final path 0.07 ms and an open and close 0.14 ms. The checks take each identity only where it
+#   decides, and a file's own once through its handle.
 set -euo pipefail
 # Every Wine process of a session runs without the host's address randomisation (setarch -R, which
 # its children inherit): see the note on the shared user data above.
