@@ -110,6 +110,36 @@ FileMarks MarksAgain(HANDLE file, const FileMarks& earlier) noexcept {
   return marks;
 }
 
+namespace {
+
+FILETIME FileTimeOf(const LARGE_INTEGER& time) {
+  return {static_cast<DWORD>(time.LowPart), static_cast<DWORD>(time.HighPart)};
+}
+
+}  // namespace
+
+std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE file, const FileMarks& marks) noexcept {
+  BY_HANDLE_FILE_INFORMATION info{};
+  FILE_BASIC_INFO basic{};
+  FILE_STANDARD_INFO standard{};
+  if (!marks.id || !::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+      !::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
+    if (!::GetFileInformationByHandle(file, &info)) return std::nullopt;
+    return info;
+  }
+  info.dwFileAttributes = basic.FileAttributes;
+  info.ftCreationTime = FileTimeOf(basic.CreationTime);
+  info.ftLastAccessTime = FileTimeOf(basic.LastAccessTime);
+  info.ftLastWriteTime = FileTimeOf(basic.LastWriteTime);
+  info.dwVolumeSerialNumber = marks.id->volume;
+  info.nFileSizeHigh = static_cast<DWORD>(standard.EndOfFile.HighPart);
+  info.nFileSizeLow = standard.EndOfFile.LowPart;
+  info.nNumberOfLinks = standard.NumberOfLinks;
+  info.nFileIndexHigh = marks.id->indexHigh;
+  info.nFileIndexLow = marks.id->indexLow;
+  return info;
+}
+
 Sameness SameFile(const FileMarks& a, const FileMarks& b) noexcept {
   if (a.longId && b.longId) return *a.longId == *b.longId ? Sameness::Same : Sameness::Different;
   if (a.id && b.id) return *a.id == *b.id ? Sameness::Same : Sameness::Different;

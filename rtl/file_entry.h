@@ -58,6 +58,10 @@ FileMarks MarksLike(HANDLE file, const FileMarks& like) noexcept;
 // identities never change, so they are kept, and its times and size taken anew.
 FileMarks MarksAgain(HANDLE file, const FileMarks& earlier) noexcept;
 
+// What GetFileInformationByHandle tells of the open file, its identity taken from marks of it
+// that hold the 64-bit one (the rest costs the system little to tell); none where it tells nothing.
+std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE file, const FileMarks& marks) noexcept;
+
 enum class Sameness { Same, Different, Unknown };
 // By the strongest mark that both answer: the 128-bit identity, the identity, then the times and
 // the size. Unknown when they share none; different where only one tells a 128-bit identity and

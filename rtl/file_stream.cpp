@@ -110,4 +110,12 @@ void TFileStream::Flush() {
   if (!::FlushFileBuffers(handle_.Get())) Raise<EWriteError>();
 }
 
+FileMarks TFileStream::Marks(Index index) noexcept {
+  if (!marks_ || (index == Index::Wanted && !marks_->id)) {
+    marks_ = MarksOf(handle_.Get(), index);
+    return *marks_;
+  }
+  return MarksAgain(handle_.Get(), *marks_);
+}
+
 }  // namespace rtl

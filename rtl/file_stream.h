@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "rtl/exact_path.h"
+#include "rtl/file_entry.h"
 #include "rtl/handles.h"
 
 namespace rtl {
@@ -44,11 +45,15 @@ class TFileStream {
   bool IsOpen() const noexcept { return static_cast<bool>(handle_); }
   // For the calls that act on the open file itself; the stream keeps it.
   HANDLE Handle() const noexcept { return handle_.Get(); }
+  // The open file's marks: its identities taken once (an open file keeps them; the 64-bit one
+  // too once asked for), its times and size anew by every call.
+  FileMarks Marks(Index index = Index::IfNeeded) noexcept;
 
  private:
   explicit TFileStream(FileHandle handle) noexcept : handle_(std::move(handle)) {}
 
   FileHandle handle_;
+  std::optional<FileMarks> marks_;
 };
 
 }  // namespace rtl

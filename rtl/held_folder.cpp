@@ -86,7 +86,7 @@ std::optional<TFileStream> HeldFolder::TryOpenOwnFile(const ExactPath& path) con
   // The open itself follows a link; what it reached must be this folder's file under this name,
   // known by some mark, and the name must hold no other file.
   // The 64-bit identity is what the folder's listing tells its spellings by.
-  const FileMarks marks = MarksOf(file->Handle(), Index::Wanted);
+  const FileMarks marks = file->Marks(Index::Wanted);
   if (!marks.Known() || !Places(file->Handle(), path) || !IsNoOtherSpelling(marks, path) ||
       !NameHolds(path, marks, Proof::ClearSignRefuses)) {
     Raise<EFOpenError>(path.Ansi());

@@ -118,7 +118,6 @@ PendingFile::PendingFile(const HeldFolder& folder, const ExactPath& target, std:
     MarkForDeletion(stream_.Handle());
     Raise<EFCreateError>(path_.Ansi());
   }
-  copyMarks_ = MarksOf(stream_.Handle());
 }
 
 PendingFile::~PendingFile() {
@@ -129,9 +128,9 @@ void PendingFile::Replace(TFileStream& old) {
   // A rename carries no data to the disk: without this a crash could leave the new name on an
   // empty file.
   stream_.Flush();
-  std::optional<BY_HANDLE_FILE_INFORMATION> oldInfo;
-  if (BY_HANDLE_FILE_INFORMATION info{}; ::GetFileInformationByHandle(old.Handle(), &info)) oldInfo = info;
-  const FileMarks oldMarks = MarksOf(old.Handle());
+  // The old file's identities were taken when it was opened, and cannot have changed since.
+  const FileMarks oldMarks = old.Marks(Index::Wanted);
+  const std::optional<BY_HANDLE_FILE_INFORMATION> oldInfo = InformationOf(old.Handle(), oldMarks);
   // Best effort: a file system that keeps no such attributes takes the copy as it is.
   if (oldInfo) SetAttributes(stream_.Handle(), oldInfo->dwFileAttributes & kKeptAttributes);
   ReadOnlyLift readOnly(folder_, target_, oldInfo, oldMarks);
@@ -178,7 +177,7 @@ void PendingFile::RenameIntoPlace(ReadOnlyLift& readOnly, const FileMarks* oldMa
     // under the copy); at any time it may put another file under either name (which the rename
     // would then put in place). Checked again before every attempt, since the waits are for such
     // programs.
-    if (!folder_.NameHolds(path_, MarksAgain(stream_.Handle(), copyMarks_), Proof::Required)) {
+    if (!folder_.NameHolds(path_, stream_.Marks(), Proof::Required)) {
       Raise<EFReplaceError>(target_.Ansi(), ReplaceRefusal::CopyChanged);
     }
     if (heldRenames && RenameWhileHeld(old, *oldMarks)) break;
@@ -205,8 +204,8 @@ void PendingFile::RenameIntoPlace(ReadOnlyLift& readOnly, const FileMarks* oldMa
   ::FlushFileBuffers(stream_.Handle());
   // The rename acted on whatever the copy's name held at that moment, in whatever folder the
   // folder's name led to.
-  const bool inPlace = folder_.Places(stream_.Handle(), target_) &&
-                       folder_.NameHolds(target_, MarksAgain(stream_.Handle(), copyMarks_), Proof::Required);
+  const bool inPlace =
+      folder_.Places(stream_.Handle(), target_) && folder_.NameHolds(target_, stream_.Marks(), Proof::Required);
   if (!inPlace) Raise<EFReplaceError>(target_.Ansi(), ReplaceRefusal::CopyChanged);
 }
 

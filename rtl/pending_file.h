@@ -65,7 +65,6 @@ class PendingFile {
   ExactPath target_;
   ExactPath path_;
   TFileStream stream_;
-  FileMarks copyMarks_;  // the copy's identities, taken once
   bool committed_ = false;
 };
 

@@ -27,3 +27,44 @@ TEST(TFileStream, APipeUnderAFilesNameNeverOpensForReading) {
   EXPECT_TRUE(
       rtl::TFileStream::TryOpen(testing_support::Exact(dir.PathOf("plain.cfg")), rtl::FileMode::OpenReadExclusive));
 }
+
+// A stream's marks keep the identities taken through its handle the first time, and tell the
+// file's size as it is at each call.
+TEST(TFileStream, MarksKeepTheFilesIdentitiesAndTellItsSizeAnew) {
+  const testing_support::ScratchDir dir;
+  rtl::TFileStream stream(testing_support::Exact(dir.PathOf("made.dat")), rtl::FileMode::CreateNew);
+  stream.WriteBuffer("made", 4);
+  const rtl::FileMarks first = stream.Marks(rtl::Index::Wanted);
+  ASSERT_TRUE(first.id && first.size);
+  EXPECT_EQ(*first.size, 4);
+  stream.WriteBuffer(", grown", 7);
+  const rtl::FileMarks again = stream.Marks();
+  EXPECT_EQ(again.longId, first.longId);
+  EXPECT_EQ(again.id, first.id);
+  ASSERT_TRUE(again.size);
+  EXPECT_EQ(*again.size, 11);
+  EXPECT_FALSE(rtl::Unchanged(first, again));
+}
+
+// What the system's one costly call tells of a file, told from marks taken before and the
+// cheap queries: the attributes, the names, the identity, the size and the last write.
+TEST(TFileStream, InformationFromMarksIsWhatTheSystemTells) {
+  const testing_support::ScratchDir dir;
+  dir.Write("kept.dat", "kept");
+  const std::string path = dir.PathOf("kept.dat");
+  ASSERT_TRUE(::CreateHardLinkA(dir.PathOf("second name.dat").c_str(), path.c_str(), nullptr));
+  ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+  const rtl::TFileStream stream(testing_support::Exact(path), rtl::FileMode::OpenReadExclusive);
+  const rtl::FileMarks marks = rtl::MarksOf(stream.Handle(), rtl::Index::Wanted);
+  BY_HANDLE_FILE_INFORMATION system{};
+  ASSERT_TRUE(::GetFileInformationByHandle(stream.Handle(), &system));
+  const auto told = rtl::InformationOf(stream.Handle(), marks);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->dwFileAttributes, system.dwFileAttributes);
+  EXPECT_EQ(told->nNumberOfLinks, 2u) << "the file has a second name";
+  EXPECT_EQ(rtl::IdentityOf(*told), rtl::IdentityOf(system));
+  EXPECT_EQ(told->nFileSizeLow, system.nFileSizeLow);
+  EXPECT_EQ(told->ftLastWriteTime.dwLowDateTime, system.ftLastWriteTime.dwLowDateTime);
+  EXPECT_EQ(told->ftLastWriteTime.dwHighDateTime, system.ftLastWriteTime.dwHighDateTime);
+  ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
