@@ -21,6 +21,9 @@
 //                                                or SSSE3 scan) and plain reads in 64 KiB blocks
 //                                                and in the search's own blocks
 //   probe patch FILE                             times the "NET DIR" patch of FILE, in this process
+//   probe scan-alone FILE                        times each scan the processor has over the first
+//                                                block of FILE, in memory, as the search would
+//                                                scan 256 MiB of such blocks (no read)
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -33,6 +36,7 @@
 #include <vector>
 
 #include "engine_config/first_line_search.h"
+#include "rtl/byte_scan_detail.h"
 #include "rtl/first_line_reader.h"
 #include "tests/support/box_answerer.h"
 #include "tests/support/expected.h"
@@ -339,6 +343,44 @@ int Search(const std::vector<std::string>& args) {
   return 0;
 }
 
+// The scans alone: each over the file's first block, already in the processor's cache, as
+// often as the search scans a block of a 256 MiB file. CRs are counted where the block has one,
+// as the reader does from its first CR on. The best of five rounds.
+int ScanAlone(const std::vector<std::string>& args) {
+  if (args.size() != 1) return 2;
+  const rtl::FileHandle file(
+      ::CreateFileA(args[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return 1;
+  std::vector<char> block(rtl::FirstLineReader::kBlockSize);
+  DWORD done = 0;
+  if (!::ReadFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &done, nullptr) || done != block.size()) {
+    return 1;
+  }
+  const bool countCrs = std::find(block.begin(), block.end(), '\r') != block.end();
+  constexpr std::size_t kBlocks = (256u << 20) / rtl::FirstLineReader::kBlockSize;
+  const struct {
+    rtl::ByteScan kind;
+    const char* name;
+  } kScans[] = {{rtl::ByteScan::Avx2, "avx2"}, {rtl::ByteScan::Ssse3, "ssse3"}, {rtl::ByteScan::Sse2, "sse2"}};
+  for (const auto& scan : kScans) {
+    if (!rtl::ProcessorHas(scan.kind)) continue;
+    const rtl::ByteScans& scans = rtl::ScansOf(scan.kind);
+    double best = 0;
+    for (int round = 0; round < 5; ++round) {
+      LARGE_INTEGER start{};
+      ::QueryPerformanceCounter(&start);
+      for (std::size_t at = 0; at < kBlocks; ++at) {
+        std::size_t crs = 0;
+        scans.findLineStop(block.data(), block.size(), {"NET DIR", 7, 0}, countCrs ? &crs : nullptr);
+      }
+      const double ms = MillisecondsSince(start);
+      if (round == 0 || ms < best) best = ms;
+    }
+    std::printf("%s ms: %.2f\n", scan.name, best);
+  }
+  return 0;
+}
+
 int Patch(const std::vector<std::string>& args) {
   if (args.size() != 1) return 2;
   LARGE_INTEGER start{};
@@ -395,6 +437,7 @@ int main(int argc, char** argv) {
   if (command == "read") status = Read(args);
   if (command == "search") status = Search(args);
   if (command == "patch") status = Patch(args);
+  if (command == "scan-alone") status = ScanAlone(args);
   std::fflush(stdout);
   return status;
 }
