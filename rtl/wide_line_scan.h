@@ -194,21 +194,15 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
         closer = markEnds || !Vec::None(Vec::Or(Vec::AndNot(lowFirsts, mayLow), Vec::AndNot(highFirsts, mayHigh)));
         if (!closer && !Vec::None(Vec::Or(lowFirsts, highFirsts))) {
           const V highBehind = Vec::Load(data + i + kWidth + v.lastAt);
-          const auto pairUp = [&] {
-            return !Vec::None(Vec::Or(Vec::And(lowFirsts, Vec::Eq(Vec::Load(data + i + v.lastAt), v.last)),
-                                      Vec::And(highFirsts, Vec::Eq(highBehind, v.last))));
-          };
-          const auto followed = [&] {
-            return stops.length == 1 ||
-                   !Vec::None(Vec::Or(Followed(data + i, lowFirsts, v), Followed(data + i + kWidth, highFirsts, v)));
-          };
-          if constexpr (kCountCrs) {
-            // Where CRs are counted they are usually many: with one near, a second character after
-            // a first (or after CRs that follow it) decides alone, as every match has one.
-            const V crsBy = Vec::Or(Vec::Eq(highBehind, cr), Vec::Or(Vec::Eq(low, cr), Vec::Eq(high, cr)));
-            closer = Vec::None(crsBy) ? pairUp() : followed();
-          } else {
-            closer = pairUp() || (!Vec::None(Vec::Eq(highBehind, cr)) && followed());
+          const V pairs = Vec::Or(Vec::And(lowFirsts, Vec::Eq(Vec::Load(data + i + v.lastAt), v.last)),
+                                  Vec::And(highFirsts, Vec::Eq(highBehind, v.last)));
+          closer = !Vec::None(pairs);
+          if (!closer) {
+            V crsBy = Vec::Eq(highBehind, cr);
+            if (kCountCrs) crsBy = Vec::Or(crsBy, Vec::Or(Vec::Eq(low, cr), Vec::Eq(high, cr)));
+            closer = !Vec::None(crsBy) &&
+                     (stops.length == 1 || !Vec::None(Vec::Or(Followed(data + i, lowFirsts, v),
+                                                              Followed(data + i + kWidth, highFirsts, v))));
           }
         }
         if (closer) break;
