@@ -114,6 +114,14 @@ SCAN_INLINE typename Vec::V Followed(const char* data, typename Vec::V firsts, c
   return Vec::And(firsts, Vec::Or(Vec::Eq(next, v.t.chars[1]), Vec::And(Vec::Eq(next, v.t.cr), goesOn)));
 }
 
+// Whether the second character may follow a first character of the round at data[0, 2 kWidth),
+// CRs left out: it stands somewhere in the round after its first byte, or only CRs lead out of it.
+SCAN_INLINE bool SecondMayFollow(const char* data, const ScanVectors& v) {
+  const auto seconds =
+      Vec::Or(Vec::Eq(Vec::Load(data + 1), v.t.chars[1]), Vec::Eq(Vec::Load(data + 1 + Vec::kWidth), v.t.chars[1]));
+  return !Vec::None(seconds) || data[2 * Vec::kWidth] == kCr;
+}
+
 // The first stop in data[i, i + kWidth), worked out exactly, or kWidth when there is none: a line
 // end (or a CR, when it stops the scan), or the first place where the text's first characters
 // may start. The second character must follow the first, or a CR that the second or another CR
@@ -200,9 +208,14 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
           if (!closer) {
             V crsBy = Vec::Eq(highBehind, cr);
             if (kCountCrs) crsBy = Vec::Or(crsBy, Vec::Or(Vec::Eq(low, cr), Vec::Eq(high, cr)));
-            closer = !Vec::None(crsBy) &&
-                     (stops.length == 1 || !Vec::None(Vec::Or(Followed(data + i, lowFirsts, v),
-                                                              Followed(data + i + kWidth, highFirsts, v))));
+            // The SSE2 scan asks first whether a second character stands in the round at all (or
+            // only CRs lead out of it), where CRs are many and the second character is not: its
+            // 16-byte vectors make telling which first characters it follows twice the work.
+            closer =
+                !Vec::None(crsBy) &&
+                (stops.length == 1 ||
+                 ((Vec::kLooksUp || SecondMayFollow(data + i, v)) &&
+                  !Vec::None(Vec::Or(Followed(data + i, lowFirsts, v), Followed(data + i + kWidth, highFirsts, v)))));
           }
         }
         if (closer) break;
