@@ -24,6 +24,29 @@ std::int64_t Ticks(const LARGE_INTEGER& time) {
 constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
 static_assert(sizeof(LongFileIdentity) == 24, "laid out as the system's FILE_ID_INFO");
 
+FILETIME FileTimeOf(const LARGE_INTEGER& time) {
+  return {static_cast<DWORD>(time.LowPart), static_cast<DWORD>(time.HighPart)};
+}
+
+std::optional<LongFileIdentity> LongIdentityOf(HANDLE file) noexcept {
+  LongFileIdentity longId{};
+  if (!::GetFileInformationByHandleEx(file, kFileIdInfo, &longId, sizeof longId)) return std::nullopt;
+  return longId;
+}
+
+// The times and size, which cost the system little to tell.
+void TakeTimesAndSize(HANDLE file, FileMarks& marks) noexcept {
+  FILE_BASIC_INFO basic{};
+  if (::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
+    marks.lastWrite = Ticks(basic.LastWriteTime);
+    marks.created = Ticks(basic.CreationTime);
+  }
+  FILE_STANDARD_INFO standard{};
+  if (::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
+    marks.size = Ticks(standard.EndOfFile);
+  }
+}
+
 // A name as Windows resolves it: a trailing dot or space is dropped.
 std::wstring_view Spelling(std::wstring_view name) {
   const std::size_t end = name.find_last_not_of(L". ");
@@ -64,29 +87,6 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) noexcept 
   return {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
 }
 
-namespace {
-
-std::optional<LongFileIdentity> LongIdentityOf(HANDLE file) noexcept {
-  LongFileIdentity longId{};
-  if (!::GetFileInformationByHandleEx(file, kFileIdInfo, &longId, sizeof longId)) return std::nullopt;
-  return longId;
-}
-
-// The times and size, which cost the system little to tell.
-void TakeTimesAndSize(HANDLE file, FileMarks& marks) noexcept {
-  FILE_BASIC_INFO basic{};
-  if (::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
-    marks.lastWrite = Ticks(basic.LastWriteTime);
-    marks.created = Ticks(basic.CreationTime);
-  }
-  FILE_STANDARD_INFO standard{};
-  if (::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
-    marks.size = Ticks(standard.EndOfFile);
-  }
-}
-
-}  // namespace
-
 FileMarks MarksOf(HANDLE file, Index index) noexcept {
   FileMarks marks;
   marks.longId = LongIdentityOf(file);
@@ -109,14 +109,6 @@ FileMarks MarksAgain(HANDLE file, const FileMarks& earlier) noexcept {
   TakeTimesAndSize(file, marks);
   return marks;
 }
-
-namespace {
-
-FILETIME FileTimeOf(const LARGE_INTEGER& time) {
-  return {static_cast<DWORD>(time.LowPart), static_cast<DWORD>(time.HighPart)};
-}
-
-}  // namespace
 
 std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE file, const FileMarks& marks) noexcept {
   BY_HANDLE_FILE_INFORMATION info{};
