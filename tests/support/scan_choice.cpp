@@ -4,17 +4,17 @@
 namespace testing_support {
 namespace {
 
-// The kinds, from the widest down.
-constexpr rtl::ByteScan kKinds[] = {rtl::ByteScan::Avx2, rtl::ByteScan::Ssse3, rtl::ByteScan::Sse2,
-                                    rtl::ByteScan::Portable};
+// The widest kind a test allows, the kinds being declared from the narrowest up: the chosen one
+// is the widest the program itself would take among those no wider.
+rtl::ByteScan allowed = rtl::ByteScan::Avx2;
+
+bool AllowedAndPresent(rtl::ByteScan kind) noexcept {
+  return kind <= allowed && rtl::ProcessorHas(kind);
+}
 
 rtl::ByteScan Widest(rtl::ByteScan upTo) {
-  bool below = false;
-  for (const rtl::ByteScan kind : kKinds) {
-    below = below || kind == upTo;
-    if (below && rtl::ProcessorHas(kind)) return kind;
-  }
-  return rtl::ByteScan::Portable;
+  allowed = upTo;
+  return rtl::WidestScan(AllowedAndPresent);
 }
 
 rtl::ByteScan& Chosen() {
