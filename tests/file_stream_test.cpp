@@ -34,8 +34,9 @@ TEST(TFileStream, MarksKeepTheFilesIdentitiesAndTellItsSizeAnew) {
   const testing_support::ScratchDir dir;
   rtl::TFileStream stream(testing_support::Exact(dir.PathOf("made.dat")), rtl::FileMode::CreateNew);
   stream.WriteBuffer("made", 4);
+  ASSERT_FALSE(stream.Marks().id) << "the 128-bit identity alone, where the system tells it";
   const rtl::FileMarks first = stream.Marks(rtl::Index::Wanted);
-  ASSERT_TRUE(first.id && first.size);
+  ASSERT_TRUE(first.id && first.size) << "the 64-bit identity taken once asked for";
   EXPECT_EQ(*first.size, 4);
   stream.WriteBuffer(", grown", 7);
   const rtl::FileMarks again = stream.Marks();
