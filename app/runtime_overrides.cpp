@@ -1,12 +1,16 @@
-// Replacements of two libstdc++ defaults that a GUI program cannot use and that cost a third
-// of the exe: the verbose terminate handler (it writes to a console there is none of, and pulls
-// in the demangler), and the std::__throw_* helpers (they pull in the logic_error family and
-// the old string). Linked into the program only; the build fails when one stops taking effect
-// (cmake/check_runtime_map.cmake reads the link map).
+// Replacements of run-time library defaults that a GUI program that starts no thread does not
+// need, and that cost a third of the exe: libstdc++'s verbose terminate handler (it writes to a
+// console there is none of, and pulls in the demangler) and its std::__throw_* helpers (they pull
+// in the logic_error family and the old string); libgcc's index of call-frame records, sorted
+// for many images and threads, and its per-thread exception state; MinGW's fixer of data
+// imported without a declaration, and its console report of math errors. Linked into the
+// program only; the build fails when one stops taking effect (cmake/check_runtime_map.cmake
+// reads the link map).
 #include <windows.h>
 
 #include "rtl/error_report.h"
 #include "rtl/errors.h"
+#include "rtl/frame_records.h"
 #include "rtl/messages.h"
 
 namespace {
@@ -82,3 +86,63 @@ void __throw_underflow_error(const char* message) {
 }
 
 }  // namespace std
+
+// The unwinder asks for the record of each frame it passes through, and the program's one image
+// registers its records at start-up (crtbegin.o): a walk over them is all it needs, and errors
+// are thrown only on the way out of a run. The records are read, never written.
+namespace {
+const void* imageFrameRecords = nullptr;
+}  // namespace
+
+extern "C" {
+
+struct UnwindBases {
+  void* textBase;
+  void* dataBase;
+  void* functionStart;
+};
+
+__attribute__((used)) void __register_frame_info(const void* records, void*) {
+  imageFrameRecords = records;
+}
+
+__attribute__((used)) void* __deregister_frame_info(const void*) {
+  imageFrameRecords = nullptr;
+  return nullptr;
+}
+
+const void* _Unwind_Find_FDE(void* pc, UnwindBases* bases) {
+  const rtl::FrameRecord found = rtl::FindFrameRecord(imageFrameRecords, reinterpret_cast<std::uintptr_t>(pc));
+  if (found.record == nullptr) return nullptr;
+  // The program's records count every pointer from its own place, so no base is needed.
+  bases->textBase = nullptr;
+  bases->dataBase = nullptr;
+  bases->functionStart = reinterpret_cast<void*>(found.functionStart);
+  return found.record;
+}
+
+// The errors being handled and the count of those thrown and not yet caught: one set, as the
+// program starts no thread (a thread of the system's never runs its code).
+struct ExceptionGlobals {
+  void* caught;
+  unsigned int uncaught;
+};
+ExceptionGlobals exceptionGlobals;
+
+ExceptionGlobals* __cxa_get_globals() noexcept {
+  return &exceptionGlobals;
+}
+ExceptionGlobals* __cxa_get_globals_fast() noexcept {
+  return &exceptionGlobals;
+}
+
+// The program imports no data from a DLL without declaring it so, and the build checks that the
+// list of places to fix is empty: the default fixer, with its console report, has nothing to do.
+void _pei386_runtime_relocator() {}
+
+// A math error takes the C library's own handling, errno set; there is no console to tell it on.
+int _matherr(void*) {
+  return 0;
+}
+
+}  // extern "C"
