@@ -6,11 +6,18 @@ struct TextVectors {
   typename Vec::V lf, cr, eof, chars[kScanPrefix];
 };
 
+// Two vectors a round, whose CRs are told by one test: a long run of CRs is passed at the speed
+// of memory, not of the loop.
 std::size_t WideSkipCrs(const char* data, std::size_t size) noexcept {
   const typename Vec::V cr = Vec::Set(kCr);
+  const auto notCrIn = [&](std::size_t at) { return ~Vec::Mask(Vec::Eq(Vec::Load(data + at), cr)) & Vec::kAllPlaces; };
   std::size_t i = 0;
+  for (; i + 2 * Vec::kWidth <= size; i += 2 * Vec::kWidth) {
+    const auto both = Vec::And(Vec::Eq(Vec::Load(data + i), cr), Vec::Eq(Vec::Load(data + i + Vec::kWidth), cr));
+    if (Vec::Mask(both) != Vec::kAllPlaces) break;
+  }
   for (; i + Vec::kWidth <= size; i += Vec::kWidth) {
-    const unsigned notCr = ~Vec::Mask(Vec::Eq(Vec::Load(data + i), cr)) & Vec::kAllPlaces;
+    const unsigned notCr = notCrIn(i);
     if (notCr != 0) return i + static_cast<std::size_t>(__builtin_ctz(notCr));
   }
   return i + SkipCrsPortable(data + i, size - i);
@@ -140,6 +147,49 @@ __attribute__((noinline)) unsigned StopIn(const char* data, std::size_t size, st
   return stopMask != 0 ? static_cast<unsigned>(__builtin_ctz(stopMask)) : Vec::kWidth;
 }
 
+// Whether the round at data[0, 2 kWidth), which holds a byte looked up or a mark place, needs a
+// closer look: it holds a line end, or a CR that stops the scan, or a place where the text's
+// first and last compared characters stand as in a match, or one where the first character
+// stands with a CR near that the second or another CR follows.
+template <bool kCountCrs>
+SCAN_INLINE bool NeedsCloserLook(const char* data, bool markEnds, const ScanVectors& v, const LineStops& stops) {
+  using V = typename Vec::V;
+  constexpr std::size_t kWidth = Vec::kWidth;
+  if (markEnds) return true;
+  const V low = Vec::Load(data);
+  const V high = Vec::Load(data + kWidth);
+  const V cr = v.t.cr;
+  // Where CRs are counted, a round of first characters among CRs is passed by whether the
+  // second character stands there at all (or only CRs lead out of it), before any first
+  // character is looked at: lines of a first character and CRs cost little more than lines of
+  // CRs. The SSE2 scan asks it later, where it is no dearer than what comes before it.
+  if (kCountCrs && Vec::kLooksUp && stops.length > 1 && !SecondMayFollow(data, v) &&
+      Vec::None(Vec::Or(Vec::Eq(low, v.t.lf), Vec::Eq(high, v.t.lf)))) {
+    return false;
+  }
+  const V lowFirsts = Vec::Eq(low, v.t.chars[0]);
+  const V highFirsts = Vec::Eq(high, v.t.chars[0]);
+  // The bytes looked up besides the first character: a LF, or a CR that stops the scan.
+  if (!Vec::None(Vec::Or(Vec::AndNot(lowFirsts, MayStop<kCountCrs>(low, v)),
+                         Vec::AndNot(highFirsts, MayStop<kCountCrs>(high, v))))) {
+    return true;
+  }
+  if (Vec::None(Vec::Or(lowFirsts, highFirsts))) return false;
+  const V highBehind = Vec::Load(data + kWidth + v.lastAt);
+  const V pairs = Vec::Or(Vec::And(lowFirsts, Vec::Eq(Vec::Load(data + v.lastAt), v.last)),
+                          Vec::And(highFirsts, Vec::Eq(highBehind, v.last)));
+  if (!Vec::None(pairs)) return true;
+  V crsBy = Vec::Eq(highBehind, cr);
+  if (kCountCrs) crsBy = Vec::Or(crsBy, Vec::Or(Vec::Eq(low, cr), Vec::Eq(high, cr)));
+  // The SSE2 scan asks first whether a second character stands in the round at all (or only CRs
+  // lead out of it), where CRs are many and the second character is not: its 16-byte vectors
+  // make telling which first characters it follows twice the work.
+  return !Vec::None(crsBy) &&
+         (stops.length == 1 ||
+          ((Vec::kLooksUp || SecondMayFollow(data, v)) &&
+           !Vec::None(Vec::Or(Followed(data, lowFirsts, v), Followed(data + kWidth, highFirsts, v)))));
+}
+
 // Two vectors a round, with the text's first kScanPrefix characters and two bytes more readable
 // behind them. A round is quiet, and passed at once, when it holds no line end, no CR that stops
 // the scan, and no place where the text's first and last compared characters stand as they
@@ -180,7 +230,7 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
   // loop of their own. Those that hold the first character are passed there too, unless a line
   // byte or a look-alike was looked up as well, or a match may start there.
   static_assert(2 * kWidth <= kTextBlock, "a round holds one mark place at most");
-  const V cr = v.t.cr, first = v.t.chars[0];
+  const V cr = v.t.cr;
   // The next mark place at or after the round.
   std::size_t mark = i + MarkDistance(i, stops.markAt);
   for (; roundFits(i); i += 2 * kWidth) {
@@ -196,28 +246,7 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
         mark += kTextBlock;
       }
       if (markEnds || !Vec::None(Vec::Or(mayLow, mayHigh))) [[unlikely]] {
-        const V lowFirsts = Vec::Eq(low, first);
-        const V highFirsts = Vec::Eq(high, first);
-        // The bytes looked up besides the first character: a LF, or a CR that stops the scan.
-        closer = markEnds || !Vec::None(Vec::Or(Vec::AndNot(lowFirsts, mayLow), Vec::AndNot(highFirsts, mayHigh)));
-        if (!closer && !Vec::None(Vec::Or(lowFirsts, highFirsts))) {
-          const V highBehind = Vec::Load(data + i + kWidth + v.lastAt);
-          const V pairs = Vec::Or(Vec::And(lowFirsts, Vec::Eq(Vec::Load(data + i + v.lastAt), v.last)),
-                                  Vec::And(highFirsts, Vec::Eq(highBehind, v.last)));
-          closer = !Vec::None(pairs);
-          if (!closer) {
-            V crsBy = Vec::Eq(highBehind, cr);
-            if (kCountCrs) crsBy = Vec::Or(crsBy, Vec::Or(Vec::Eq(low, cr), Vec::Eq(high, cr)));
-            // The SSE2 scan asks first whether a second character stands in the round at all (or
-            // only CRs lead out of it), where CRs are many and the second character is not: its
-            // 16-byte vectors make telling which first characters it follows twice the work.
-            closer =
-                !Vec::None(crsBy) &&
-                (stops.length == 1 ||
-                 ((Vec::kLooksUp || SecondMayFollow(data + i, v)) &&
-                  !Vec::None(Vec::Or(Followed(data + i, lowFirsts, v), Followed(data + i + kWidth, highFirsts, v)))));
-          }
-        }
+        closer = NeedsCloserLook<kCountCrs>(data + i, markEnds, v, stops);
         if (closer) break;
       }
       if (kCountCrs) {
@@ -240,7 +269,10 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
   return i + FindLineStopPortable(data + i, size - i, From(stops, i), crs);
 }
 
-std::size_t WideFindLineStop(const char* data, std::size_t size, LineStops stops, std::size_t* crs) noexcept {
+// Placed at the start of a cache line: the scans' loops ran up to a quarter slower or faster by
+// where they fell within one, so that a change anywhere before them in this file moved them.
+__attribute__((aligned(64))) std::size_t WideFindLineStop(const char* data, std::size_t size, LineStops stops,
+                                                          std::size_t* crs) noexcept {
   // A 0x1A among the characters compared could be a line end in the middle of a contiguous match.
   for (std::size_t k = 1; k < stops.length; ++k) {
     if (stops.text[k] == kEof) return FindLineStopPortable(data, size, stops, crs);
