@@ -8,9 +8,8 @@ namespace rtl {
 namespace {
 
 // The encodings of a pointer in a record: its form in the low four bits, what it is counted from
-// in the next three.
-constexpr unsigned kAbsolute = 0x00, kUleb128 = 0x01, kUdata2 = 0x02, kUdata4 = 0x03, kSleb128 = 0x09, kSdata2 = 0x0A,
-                   kSdata4 = 0x0B;
+// in the next three. The 2- and 8-byte forms, which no 32-bit code range takes, are not read.
+constexpr unsigned kAbsolute = 0x00, kUleb128 = 0x01, kUdata4 = 0x03, kSleb128 = 0x09, kSdata4 = 0x0B;
 constexpr unsigned kFormBits = 0x0F, kBaseBits = 0x70, kFromHere = 0x10;
 constexpr unsigned kOmitted = 0xFF;
 
@@ -45,14 +44,6 @@ struct Reader {
       case kAbsolute:
       case kUdata4:
       case kSdata4: value = Word(); break;
-      case kUdata2:
-      case kSdata2: {
-        std::uint16_t half;
-        std::memcpy(&half, at, sizeof half);
-        at += sizeof half;
-        value = (encoding & kFormBits) == kSdata2 ? static_cast<std::uintptr_t>(static_cast<std::int16_t>(half)) : half;
-        break;
-      }
       case kUleb128: value = Leb128(false); break;
       case kSleb128: value = Leb128(true); break;
       default: failed = true; return 0;

@@ -196,6 +196,7 @@ TEST(FrameRecords, StopAtWhatTheyCannotRead) {
       {"the old augmentation", {'e', 'h', 0, 1, 0x7C, 8}},
       {"starts counted from the code's base", {'z', 'R', 0, 1, 0x7C, 8, 1, 0x23}},
       {"starts in an unknown form", {'z', 'R', 0, 1, 0x7C, 8, 1, 0x0F}},
+      {"starts in two bytes, which no 32-bit code range takes", {'z', 'R', 0, 1, 0x7C, 8, 1, 0x1A}},
   };
   for (const Case& c : cases) {
     BuiltRecords records;
