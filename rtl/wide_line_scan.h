@@ -7,8 +7,9 @@ struct TextVectors {
 };
 
 // Two vectors a round, whose CRs are told by one test: a long run of CRs is passed at the speed
-// of memory, not of the loop.
-std::size_t WideSkipCrs(const char* data, std::size_t size) noexcept {
+// of memory, not of the loop. Out of line, at the start of a cache line's half, so that where
+// its loop falls does not move with the code around it.
+__attribute__((noinline, aligned(32))) std::size_t WideSkipCrs(const char* data, std::size_t size) noexcept {
   const typename Vec::V cr = Vec::Set(kCr);
   const auto notCrIn = [&](std::size_t at) { return ~Vec::Mask(Vec::Eq(Vec::Load(data + at), cr)) & Vec::kAllPlaces; };
   std::size_t i = 0;
@@ -27,9 +28,11 @@ std::size_t WideSkipCrs(const char* data, std::size_t size) noexcept {
 // character) where the text's first characters may start, or 0: character by character from the
 // first, where all follow contiguously (a match), and where a run of them is broken by a CR that
 // the next character, or another CR, follows (a match with CRs left out may start there, and is
-// looked at place by place).
-__attribute__((noinline)) unsigned FirstMatchIn(const char* data, std::size_t size, std::size_t i, unsigned candidates,
-                                                bool crNear, const TextVectors& t, const LineStops& stops) {
+// looked at place by place). Made small in every kind: it runs at a few rounds of a line, and the
+// SSE2 scan's, made for speed, took 0.5 KiB more of the exe.
+__attribute__((noinline, optimize("Os"))) unsigned FirstMatchIn(const char* data, std::size_t size, std::size_t i,
+                                                                unsigned candidates, bool crNear, const TextVectors& t,
+                                                                const LineStops& stops) {
   using V = typename Vec::V;
   V run = Vec::Set(-1);
   V brokenByCr = Vec::Zero();
@@ -162,8 +165,8 @@ SCAN_INLINE bool NeedsCloserLook(const char* data, bool markEnds, const ScanVect
   // Where CRs are counted, a round of first characters among CRs is passed by whether the
   // second character stands there at all (or only CRs lead out of it), before any first
   // character is looked at: lines of a first character and CRs cost little more than lines of
-  // CRs. The SSE2 scan asks it later, where it is no dearer than what comes before it.
-  if (kCountCrs && Vec::kLooksUp && stops.length > 1 && !SecondMayFollow(data, v) &&
+  // CRs.
+  if (kCountCrs && stops.length > 1 && !SecondMayFollow(data, v) &&
       Vec::None(Vec::Or(Vec::Eq(low, v.t.lf), Vec::Eq(high, v.t.lf)))) {
     return false;
   }
@@ -246,7 +249,17 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
         mark += kTextBlock;
       }
       if (markEnds || !Vec::None(Vec::Or(mayLow, mayHigh))) [[unlikely]] {
+        // The 16-byte scans sum the CRs counted so far first, so that no register holds their
+        // counters while the round is looked at: kept there, the compiler gave them none in the
+        // loop either, and every round waited for the last one's store (half speed on lines of
+        // CRs). The AVX2 scan's sum costs more than it saves.
+        constexpr bool kSumFirst = kCountCrs && kWidth == 16;
+        if (kSumFirst) count += Vec::Sum(counters);
         closer = NeedsCloserLook<kCountCrs>(data + i, markEnds, v, stops);
+        if (kSumFirst) {
+          counters = Vec::Zero();
+          rounds = 0;
+        }
         if (closer) break;
       }
       if (kCountCrs) {
