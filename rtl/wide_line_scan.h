@@ -165,8 +165,8 @@ SCAN_INLINE bool NeedsCloserLook(const char* data, bool markEnds, const ScanVect
   // Where CRs are counted, a round of first characters among CRs is passed by whether the
   // second character stands there at all (or only CRs lead out of it), before any first
   // character is looked at: lines of a first character and CRs cost little more than lines of
-  // CRs.
-  if (kCountCrs && stops.length > 1 && !SecondMayFollow(data, v) &&
+  // CRs. The SSE2 scan asks it later: asked first, it took its counters' register away.
+  if (kCountCrs && Vec::kLooksUp && stops.length > 1 && !SecondMayFollow(data, v) &&
       Vec::None(Vec::Or(Vec::Eq(low, v.t.lf), Vec::Eq(high, v.t.lf)))) {
     return false;
   }
@@ -249,11 +249,12 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
         mark += kTextBlock;
       }
       if (markEnds || !Vec::None(Vec::Or(mayLow, mayHigh))) [[unlikely]] {
-        // The 16-byte scans sum the CRs counted so far first, so that no register holds their
+        // The SSSE3 scan sums the CRs counted so far first, so that no register holds its
         // counters while the round is looked at: kept there, the compiler gave them none in the
-        // loop either, and every round waited for the last one's store (half speed on lines of
-        // CRs). The AVX2 scan's sum costs more than it saves.
-        constexpr bool kSumFirst = kCountCrs && kWidth == 16;
+        // loop either, and every round waited for the last one's store. The AVX2 scan's sum
+        // costs more than it saves; the SSE2 scan, summing first, ran lines of CRs 15 % slower
+        // for first characters among CRs a quarter faster, still beyond their limit.
+        constexpr bool kSumFirst = kCountCrs && Vec::kLooksUp && kWidth == 16;
         if (kSumFirst) count += Vec::Sum(counters);
         closer = NeedsCloserLook<kCountCrs>(data + i, markEnds, v, stops);
         if (kSumFirst) {
