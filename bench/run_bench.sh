@@ -28,17 +28,33 @@ cp build/bin/durable_noop_box.exe "$work/durable/"
 probe run "$(win "$work/noop/noop_box.exe")" >/dev/null
 
 program=() noop=() noop_manifest=() durable=()
-for _ in $(seq "$runs"); do
-  report=$(probe run "$(win "$work/engine/engine_setup.exe")")
-  grep -q "box icon: information" <<<"$report" || { echo "a run did not succeed:"; echo "$report"; exit 1; }
-  program+=("$(elapsed <<<"$report")")
-  noop_manifest+=("$(probe run "$(win "$work/noop/noop_box_manifest.exe")" | elapsed)")
-  noop+=("$(probe run "$(win "$work/noop/noop_box.exe")" | elapsed)")
-  report=$(probe run "$(win "$work/durable/durable_noop_box.exe")")
-  grep -q "box icon: information" <<<"$report" || { echo "the durable no-op did not succeed:"; echo "$report"; exit 1; }
-  durable+=("$(elapsed <<<"$report")")
-  # Each run of the program patches a fresh sample, as a deployer's first run would.
-  probe make-sample "$(win "$work/engine")" >/dev/null
+# One timed run of each kind. A program run right after the setup program takes about 15 ms longer
+# than after another no-op (Wine is still busy with what the run left), so that the order of the
+# runs is turned by one every round: each kind follows each other kind equally often.
+run_kind() {
+  local report
+  case $1 in
+    program)
+      report=$(probe run "$(win "$work/engine/engine_setup.exe")")
+      grep -q "box icon: information" <<<"$report" || { echo "a run did not succeed:"; echo "$report"; exit 1; }
+      program+=("$(elapsed <<<"$report")")
+      # Each run of the program patches a fresh sample, as a deployer's first run would.
+      probe make-sample "$(win "$work/engine")" >/dev/null
+      ;;
+    noop_manifest) noop_manifest+=("$(probe run "$(win "$work/noop/noop_box_manifest.exe")" | elapsed)") ;;
+    noop) noop+=("$(probe run "$(win "$work/noop/noop_box.exe")" | elapsed)") ;;
+    durable)
+      report=$(probe run "$(win "$work/durable/durable_noop_box.exe")")
+      grep -q "box icon: information" <<<"$report" || { echo "the durable no-op did not succeed:"; echo "$report"; exit 1; }
+      durable+=("$(elapsed <<<"$report")")
+      ;;
+  esac
+}
+kinds=(program noop_manifest noop durable)
+for round in $(seq 0 $((runs - 1))); do
+  for k in 0 1 2 3; do
+    run_kind "${kinds[$(((round + k) % 4))]}"
+  done
 done
 program_ms=$(printf '%s\n' "${program[@]}" | median)
 noop_ms=$(printf '%s\n' "${noop[@]}" | median)
