@@ -167,6 +167,10 @@
 #   0.60 ms, where FileBasicInfo, FileStandardInfo and FileAttributeTagInfo take 1 to 2 us, a
 #   final path 0.07 ms and an open and close 0.14 ms. The checks take each identity only where it
 #   decides, and a file's own once through its handle.
+# - FindFirstFileA, which the file-existence test must use, lists the folder: 0.26 ms a call,
+#   where GetFileAttributesExA on the same name takes 0.005 ms (200 calls each).
+# - A GUI program started right after a run of the setup program shows its box about 15 ms later
+#   than one started after another no-op: the whole-run bench turns its order every round.
 set -euo pipefail
 # Every Wine process of a session runs without the host's address randomisation (setarch -R, which
 # its children inherit): see the note on the shared user data above.
