@@ -122,7 +122,8 @@ const void* _Unwind_Find_FDE(void* pc, UnwindBases* bases) {
 }
 
 // The errors being handled and the count of those thrown and not yet caught: one set, as the
-// program starts no thread (a thread of the system's never runs its code).
+// program starts no thread (a thread of the system's never runs its code). A thread of its own
+// that may throw would need the library's per-thread state back.
 struct ExceptionGlobals {
   void* caught;
   unsigned int uncaught;
