@@ -11,14 +11,13 @@ struct TextVectors {
 // its loop falls does not move with the code around it.
 __attribute__((noinline, aligned(32))) std::size_t WideSkipCrs(const char* data, std::size_t size) noexcept {
   const typename Vec::V cr = Vec::Set(kCr);
-  const auto notCrIn = [&](std::size_t at) { return ~Vec::Mask(Vec::Eq(Vec::Load(data + at), cr)) & Vec::kAllPlaces; };
   std::size_t i = 0;
   for (; i + 2 * Vec::kWidth <= size; i += 2 * Vec::kWidth) {
     const auto both = Vec::And(Vec::Eq(Vec::Load(data + i), cr), Vec::Eq(Vec::Load(data + i + Vec::kWidth), cr));
     if (Vec::Mask(both) != Vec::kAllPlaces) break;
   }
   for (; i + Vec::kWidth <= size; i += Vec::kWidth) {
-    const unsigned notCr = notCrIn(i);
+    const unsigned notCr = ~Vec::Mask(Vec::Eq(Vec::Load(data + i), cr)) & Vec::kAllPlaces;
     if (notCr != 0) return i + static_cast<std::size_t>(__builtin_ctz(notCr));
   }
   return i + SkipCrsPortable(data + i, size - i);
@@ -150,17 +149,17 @@ __attribute__((noinline)) unsigned StopIn(const char* data, std::size_t size, st
   return stopMask != 0 ? static_cast<unsigned>(__builtin_ctz(stopMask)) : Vec::kWidth;
 }
 
-// Whether the round at data[0, 2 kWidth), which holds a byte looked up or a mark place, needs a
-// closer look: it holds a line end, or a CR that stops the scan, or a place where the text's
-// first and last compared characters stand as in a match, or one where the first character
-// stands with a CR near that the second or another CR follows.
+// Whether the round at data[0, 2 kWidth) (its vectors low and high, and what the loop looked up
+// in them, mayLow and mayHigh), which holds a byte looked up or a mark place, needs a closer
+// look: it holds a line end, or a CR that stops the scan, or a place where the text's first and
+// last compared characters stand as in a match, or one where the first character stands with a
+// CR near that the second or another CR follows.
 template <bool kCountCrs>
-SCAN_INLINE bool NeedsCloserLook(const char* data, bool markEnds, const ScanVectors& v, const LineStops& stops) {
+SCAN_INLINE bool NeedsCloserLook(const char* data, typename Vec::V low, typename Vec::V high, typename Vec::V mayLow,
+                                 typename Vec::V mayHigh, bool markEnds, const ScanVectors& v, const LineStops& stops) {
   using V = typename Vec::V;
   constexpr std::size_t kWidth = Vec::kWidth;
   if (markEnds) return true;
-  const V low = Vec::Load(data);
-  const V high = Vec::Load(data + kWidth);
   const V cr = v.t.cr;
   // Where CRs are counted, a round of first characters among CRs is passed by whether the
   // second character stands there at all (or only CRs lead out of it), before any first
@@ -173,10 +172,7 @@ SCAN_INLINE bool NeedsCloserLook(const char* data, bool markEnds, const ScanVect
   const V lowFirsts = Vec::Eq(low, v.t.chars[0]);
   const V highFirsts = Vec::Eq(high, v.t.chars[0]);
   // The bytes looked up besides the first character: a LF, or a CR that stops the scan.
-  if (!Vec::None(Vec::Or(Vec::AndNot(lowFirsts, MayStop<kCountCrs>(low, v)),
-                         Vec::AndNot(highFirsts, MayStop<kCountCrs>(high, v))))) {
-    return true;
-  }
+  if (!Vec::None(Vec::Or(Vec::AndNot(lowFirsts, mayLow), Vec::AndNot(highFirsts, mayHigh)))) return true;
   if (Vec::None(Vec::Or(lowFirsts, highFirsts))) return false;
   const V highBehind = Vec::Load(data + kWidth + v.lastAt);
   const V pairs = Vec::Or(Vec::And(lowFirsts, Vec::Eq(Vec::Load(data + v.lastAt), v.last)),
@@ -256,7 +252,7 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
         // for first characters among CRs a quarter faster, still beyond their limit.
         constexpr bool kSumFirst = kCountCrs && Vec::kLooksUp && kWidth == 16;
         if (kSumFirst) count += Vec::Sum(counters);
-        closer = NeedsCloserLook<kCountCrs>(data + i, markEnds, v, stops);
+        closer = NeedsCloserLook<kCountCrs>(data + i, low, high, mayLow, mayHigh, markEnds, v, stops);
         if (kSumFirst) {
           counters = Vec::Zero();
           rounds = 0;
