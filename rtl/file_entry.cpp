@@ -1,6 +1,8 @@
 // Directory entries through their handles: identities and marks, placement, attributes, delete, rename.
 #include "rtl/file_entry.h"
 
+#include <winternl.h>
+
 #include <cstring>
 #include <vector>
 
@@ -32,6 +34,22 @@ std::optional<LongFileIdentity> LongIdentityOf(HANDLE file) noexcept {
   LongFileIdentity longId{};
   if (!::GetFileInformationByHandleEx(file, kFileIdInfo, &longId, sizeof longId)) return std::nullopt;
   return longId;
+}
+
+std::uint64_t IndexOf(const FileIdentity& id) {
+  return (static_cast<std::uint64_t>(id.indexHigh) << 32) | id.indexLow;
+}
+
+// The index that GetFileInformationByHandle tells, asked alone: the system's call for it asks the
+// volume's serial number too, which costs Wine a call to its mount manager.
+std::optional<std::uint64_t> IndexOf(HANDLE file) noexcept {
+  IO_STATUS_BLOCK io{};
+  FILE_INTERNAL_INFORMATION internal{};
+  if (NT_SUCCESS(::NtQueryInformationFile(file, &io, &internal, sizeof internal, FileInternalInformation))) {
+    return static_cast<std::uint64_t>(internal.IndexNumber.QuadPart);
+  }
+  const auto id = IdentityOf(file);
+  return id ? std::optional(IndexOf(*id)) : std::nullopt;
 }
 
 // The times and size, which cost the system little to tell.
@@ -91,7 +109,8 @@ FileMarks MarksOf(HANDLE file, Index index) noexcept {
   FileMarks marks;
   marks.longId = LongIdentityOf(file);
   // Where both are told, the 128-bit identity decides alone.
-  if (!marks.longId || index == Index::Wanted) marks.id = IdentityOf(file);
+  if (!marks.longId) marks.id = IdentityOf(file);
+  if (index == Index::Wanted) marks.index = marks.id ? std::optional(IndexOf(*marks.id)) : IndexOf(file);
   TakeTimesAndSize(file, marks);
   return marks;
 }
@@ -203,9 +222,9 @@ Placement PlacementOf(HANDLE entry) noexcept {
   return placement;
 }
 
-Spellings SpellingsOf(HANDLE folder, std::wstring_view name, const FileIdentity& file) {
+Spellings SpellingsOf(HANDLE folder, std::wstring_view name, std::uint64_t fileIndex) {
   Spellings found;
-  const auto index = static_cast<LONGLONG>((static_cast<ULONGLONG>(file.indexHigh) << 32) | file.indexLow);
+  const auto index = static_cast<LONGLONG>(fileIndex);
   // A few dozen names at a time; each record runs on to the next's offset.
   alignas(LONGLONG) BYTE bytes[4096];
   for (auto kind = FileIdBothDirectoryRestartInfo;; kind = FileIdBothDirectoryInfo) {

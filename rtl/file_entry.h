@@ -40,11 +40,13 @@ struct LongFileIdentity {
 // answer no identity, and on ReFS the 64-bit index is not unique; the 128-bit one is. The
 // times and size of a file are taken too, for telling a changed file and as the last resort.
 // Each identity costs Wine a call to its mount manager in another process (most of a millisecond),
-// so only those that decide are taken: the 64-bit one where the 128-bit one is missing or the
-// caller asks for it.
+// for the volume's part, so only those that decide are taken: the 64-bit one where the 128-bit
+// one is missing. A caller that lists a folder asks for the 64-bit index as well, which names no
+// volume and costs the system no such call.
 struct FileMarks {
   std::optional<LongFileIdentity> longId;
   std::optional<FileIdentity> id;
+  std::optional<std::uint64_t> index;
   std::optional<std::int64_t> lastWrite;
   std::optional<std::int64_t> created;
   std::optional<std::int64_t> size;
@@ -104,7 +106,7 @@ struct Spellings {
   bool nameListed = false;
   int othersOfFile = 0;
 };
-Spellings SpellingsOf(HANDLE folder, std::wstring_view name, const FileIdentity& file);
+Spellings SpellingsOf(HANDLE folder, std::wstring_view name, std::uint64_t fileIndex);
 
 // Names compared as the file system compares them: without regard to case.
 bool SameName(std::wstring_view a, std::wstring_view b) noexcept;

@@ -111,7 +111,7 @@ void TFileStream::Flush() {
 }
 
 FileMarks TFileStream::Marks(Index index) noexcept {
-  if (!marks_ || (index == Index::Wanted && !marks_->id)) {
+  if (!marks_ || (index == Index::Wanted && !marks_->index)) {
     marks_ = MarksOf(handle_.Get(), index);
     return *marks_;
   }

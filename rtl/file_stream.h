@@ -45,7 +45,7 @@ class TFileStream {
   bool IsOpen() const noexcept { return static_cast<bool>(handle_); }
   // For the calls that act on the open file itself; the stream keeps it.
   HANDLE Handle() const noexcept { return handle_.Get(); }
-  // The open file's marks: its identities taken once (an open file keeps them; the 64-bit one
+  // The open file's marks: its identities taken once (an open file keeps them; the 64-bit index
   // too once asked for), its times and size anew by every call.
   FileMarks Marks(Index index = Index::IfNeeded) noexcept;
 

@@ -58,8 +58,8 @@ bool HeldFolder::Places(HANDLE entry, const ExactPath& path) const noexcept {
 }
 
 bool HeldFolder::IsNoOtherSpelling(const FileMarks& marks, const ExactPath& path) const {
-  if (!marks.id) return true;
-  const Spellings listed = SpellingsOf(handle_.Get(), path.Name(), *marks.id);
+  if (!marks.index) return true;
+  const Spellings listed = SpellingsOf(handle_.Get(), path.Name(), *marks.index);
   // A host lists a link by its own index or by what it leads to: either way the entry is listed
   // under a spelling that was not asked for, beside the asked one or beside another one.
   return listed.othersOfFile == 0 || (!listed.nameListed && listed.othersOfFile == 1);
@@ -85,7 +85,7 @@ std::optional<TFileStream> HeldFolder::TryOpenOwnFile(const ExactPath& path) con
   if (!file) return file;
   // The open itself follows a link; what it reached must be this folder's file under this name,
   // known by some mark, and the name must hold no other file.
-  // The 64-bit identity is what the folder's listing tells its spellings by.
+  // The 64-bit index is what the folder's listing tells its spellings by.
   const FileMarks marks = file->Marks(Index::Wanted);
   if (!marks.Known() || !Places(file->Handle(), path) || !IsNoOtherSpelling(marks, path) ||
       !NameHolds(path, marks, Proof::ClearSignRefuses)) {

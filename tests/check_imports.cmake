@@ -16,6 +16,8 @@ set(since_6.0 CompareStringOrdinal GetFileInformationByHandleEx GetFinalPathName
 set(since_5.1.1 SetDllDirectoryA)
 set(since_5.1 AddVectoredExceptionHandler GetModuleHandleExA RemoveVectoredExceptionHandler)
 set(since_5.0
+  # ntdll
+  NtQueryInformationFile
   # shell32
   CommandLineToArgvW
   # advapi32
@@ -41,7 +43,7 @@ set(since_5.0
   VirtualQuery WaitForMultipleObjects WaitForSingleObject WideCharToMultiByte WriteFile)
 set(levels 5.0 5.1 5.1.1 6.0)
 
-set(allowed kernel32.dll user32.dll advapi32.dll msvcrt.dll)
+set(allowed kernel32.dll user32.dll advapi32.dll msvcrt.dll ntdll.dll)
 # A program that needs one more of the system's own DLLs names it (the deployer: shell32.dll,
 # for splitting its command line by Windows' rules).
 if(EXTRA_DLLS)

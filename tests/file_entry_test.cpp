@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -75,7 +76,7 @@ TEST(FileEntry, MarksTakeOnlyTheIdentitiesThatDecide) {
   const rtl::FileMarks strongest = rtl::MarksOf(a.Get());
   ASSERT_TRUE(strongest.longId) << "Wine, like Windows 8 and later, tells the 128-bit identity";
   EXPECT_FALSE(strongest.id) << "the 64-bit identity adds nothing to telling files apart";
-  EXPECT_TRUE(rtl::MarksOf(a.Get(), rtl::Index::Wanted).id);
+  EXPECT_FALSE(strongest.index) << "not asked for";
 
   rtl::FileMarks old;
   {
@@ -103,6 +104,61 @@ TEST(FileEntry, MarksTakeOnlyTheIdentitiesThatDecide) {
   const rtl::FileMarks again = rtl::MarksAgain(a.Get(), strongest);
   EXPECT_EQ(again.longId, strongest.longId);
   EXPECT_FALSE(rtl::Unchanged(strongest, again));
+}
+
+// The index a folder's listing is compared with costs no second question of the volume, which
+// the 128-bit identity asked already: the system's call that tells index and volume together is
+// not made. Where the index alone is refused, that call still tells it.
+namespace {
+
+int volumeAsked = 0;
+std::unique_ptr<testing_support::ImportHook> countVolumeQueries;
+BOOL WINAPI CountedInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
+  ++volumeAsked;
+  return testing_support::OriginalOf<decltype(&CountedInformation)>(*countVolumeQueries)(file, information);
+}
+
+std::unique_ptr<testing_support::ImportHook> noIndexAlone;
+LONG WINAPI NoIndexAlone(HANDLE file, void* io, void* information, ULONG size, int kind) {
+  constexpr int kFileInternalInformation = 6;
+  if (kind == kFileInternalInformation) return static_cast<LONG>(0xC0000003L);  // STATUS_INVALID_INFO_CLASS
+  return testing_support::OriginalOf<decltype(&NoIndexAlone)>(*noIndexAlone)(file, io, information, size, kind);
+}
+
+}  // namespace
+
+TEST(FileEntry, TheIndexAskedForIsTheSystemsWithoutAskingTheVolumeAgain) {
+  ScratchDir dir;
+  dir.Write("a.dat", "a");
+  dir.Write("b.dat", "b");
+  const rtl::FileHandle a = OpenForReading(dir.PathOf("a.dat"));
+  const rtl::FileHandle b = OpenForReading(dir.PathOf("b.dat"));
+  ASSERT_TRUE(a && b);
+  BY_HANDLE_FILE_INFORMATION system{};
+  ASSERT_TRUE(::GetFileInformationByHandle(a.Get(), &system));
+  const std::uint64_t systemIndex = (std::uint64_t{system.nFileIndexHigh} << 32) | system.nFileIndexLow;
+
+  rtl::FileMarks marks;
+  {
+    volumeAsked = 0;
+    countVolumeQueries = std::make_unique<testing_support::ImportHook>("kernel32.dll", "GetFileInformationByHandle",
+                                                                       reinterpret_cast<void*>(&CountedInformation));
+    marks = rtl::MarksOf(a.Get(), rtl::Index::Wanted);
+    countVolumeQueries.reset();
+  }
+  ASSERT_TRUE(marks.longId && marks.index);
+  EXPECT_EQ(*marks.index, systemIndex);
+  EXPECT_EQ(volumeAsked, 0) << "the volume was asked twice of one handle";
+  EXPECT_NE(*rtl::MarksOf(b.Get(), rtl::Index::Wanted).index, systemIndex);
+
+  {
+    noIndexAlone = std::make_unique<testing_support::ImportHook>("ntdll.dll", "NtQueryInformationFile",
+                                                                 reinterpret_cast<void*>(&NoIndexAlone));
+    marks = rtl::MarksOf(a.Get(), rtl::Index::Wanted);
+    noIndexAlone.reset();
+  }
+  ASSERT_TRUE(marks.index) << "the fallback where the index alone is refused";
+  EXPECT_EQ(*marks.index, systemIndex);
 }
 
 TEST(FileEntry, AnIdentityOpensItsFileThroughAHandleOnTheFolder) {

@@ -36,12 +36,12 @@ TEST(TFileStream, MarksKeepTheFilesIdentitiesAndTellItsSizeAnew) {
   stream.WriteBuffer("made", 4);
   ASSERT_FALSE(stream.Marks().id) << "the 128-bit identity alone, where the system tells it";
   const rtl::FileMarks first = stream.Marks(rtl::Index::Wanted);
-  ASSERT_TRUE(first.id && first.size) << "the 64-bit identity taken once asked for";
+  ASSERT_TRUE(first.index && first.size) << "the 64-bit index taken once asked for";
   EXPECT_EQ(*first.size, 4);
   stream.WriteBuffer(", grown", 7);
   const rtl::FileMarks again = stream.Marks();
   EXPECT_EQ(again.longId, first.longId);
-  EXPECT_EQ(again.id, first.id);
+  EXPECT_EQ(again.index, first.index);
   ASSERT_TRUE(again.size);
   EXPECT_EQ(*again.size, 11);
   EXPECT_FALSE(rtl::Unchanged(first, again));
@@ -56,16 +56,22 @@ TEST(TFileStream, InformationFromMarksIsWhatTheSystemTells) {
   ASSERT_TRUE(::CreateHardLinkA(dir.PathOf("second name.dat").c_str(), path.c_str(), nullptr));
   ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
   const rtl::TFileStream stream(testing_support::Exact(path), rtl::FileMode::OpenReadExclusive);
-  const rtl::FileMarks marks = rtl::MarksOf(stream.Handle(), rtl::Index::Wanted);
+  // Marks that hold the 64-bit identity, as a file system without the 128-bit one gives them,
+  // spare the system's call; marks without it have the call made.
+  rtl::FileMarks withId = rtl::MarksOf(stream.Handle(), rtl::Index::Wanted);
+  const rtl::FileMarks withoutId = withId;
+  withId.id = rtl::IdentityOf(stream.Handle());
   BY_HANDLE_FILE_INFORMATION system{};
   ASSERT_TRUE(::GetFileInformationByHandle(stream.Handle(), &system));
-  const auto told = rtl::InformationOf(stream.Handle(), marks);
-  ASSERT_TRUE(told);
-  EXPECT_EQ(told->dwFileAttributes, system.dwFileAttributes);
-  EXPECT_EQ(told->nNumberOfLinks, 2u) << "the file has a second name";
-  EXPECT_EQ(rtl::IdentityOf(*told), rtl::IdentityOf(system));
-  EXPECT_EQ(told->nFileSizeLow, system.nFileSizeLow);
-  EXPECT_EQ(told->ftLastWriteTime.dwLowDateTime, system.ftLastWriteTime.dwLowDateTime);
-  EXPECT_EQ(told->ftLastWriteTime.dwHighDateTime, system.ftLastWriteTime.dwHighDateTime);
+  for (const rtl::FileMarks& marks : {withId, withoutId}) {
+    const auto told = rtl::InformationOf(stream.Handle(), marks);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->dwFileAttributes, system.dwFileAttributes);
+    EXPECT_EQ(told->nNumberOfLinks, 2u) << "the file has a second name";
+    EXPECT_EQ(rtl::IdentityOf(*told), rtl::IdentityOf(system));
+    EXPECT_EQ(told->nFileSizeLow, system.nFileSizeLow);
+    EXPECT_EQ(told->ftLastWriteTime.dwLowDateTime, system.ftLastWriteTime.dwLowDateTime);
+    EXPECT_EQ(told->ftLastWriteTime.dwHighDateTime, system.ftLastWriteTime.dwHighDateTime);
+  }
   ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
