@@ -166,7 +166,9 @@
 #   (Wine 8.0, measured 200 times on one handle): GetFileInformationByHandle 0.72 ms, FileIdInfo
 #   0.60 ms, where FileBasicInfo, FileStandardInfo and FileAttributeTagInfo take 1 to 2 us, a
 #   final path 0.07 ms and an open and close 0.14 ms. The checks take each identity only where it
-#   decides, and a file's own once through its handle.
+#   decides, and a file's own once through its handle. A file's index alone
+#   (NtQueryInformationFile, FileInternalInformation) asks no volume: asked that way in place of
+#   GetFileInformationByHandle, an untouched 1 KiB patch took 6.3 ms in place of 7.4 (medians).
 # - FindFirstFileA, which the file-existence test must use, lists the folder: 0.26 ms a call,
 #   where GetFileAttributesExA on the same name takes 0.005 ms (200 calls each).
 # - A GUI program started right after a run of the setup program shows its box about 15 ms later
