@@ -279,6 +279,62 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
   return i + FindLineStopPortable(data + i, size - i, From(stops, i), crs);
 }
 
+// Where CRs stop the scan, the kind that looks nothing up passes a round only by the text's first
+// and last compared characters standing as in a match: every place is compared as a pair, so
+// that a line of first characters costs what plain text costs (against a test for line bytes and
+// first characters alone, plain text takes a fifth longer, and lines of first characters 40 %
+// less). Its loop has no more values than its eight registers hold. The first round of two
+// vectors from i that holds a line end or a CR, or such a pair, or a 0x1A at a mark place; or
+// where too few bytes are left for a round.
+__attribute__((noinline, aligned(32))) std::size_t QuietPairs(const char* data, std::size_t size, std::size_t i,
+                                                              const ScanVectors& v, std::size_t markAt) noexcept {
+  using V = typename Vec::V;
+  constexpr std::size_t kWidth = Vec::kWidth;
+  const V lf = v.t.lf, cr = v.t.cr, first = v.t.chars[0], last = v.last;
+  const char* const behind = data + v.lastAt;
+  std::size_t mark = i + MarkDistance(i, markAt);
+  for (; i + 2 * kWidth + kScanPrefix + 1 <= size; i += 2 * kWidth) {
+    const V low = Vec::Load(data + i);
+    const V high = Vec::Load(data + i + kWidth);
+    const V pairs = Vec::Or(Vec::And(Vec::Eq(low, first), Vec::Eq(Vec::Load(behind + i), last)),
+                            Vec::And(Vec::Eq(high, first), Vec::Eq(Vec::Load(behind + i + kWidth), last)));
+    const V ends = Vec::Or(Vec::Or(Vec::Eq(low, lf), Vec::Eq(low, cr)), Vec::Or(Vec::Eq(high, lf), Vec::Eq(high, cr)));
+    if (!Vec::None(Vec::Or(ends, pairs))) return i;
+    if (mark < i + 2 * kWidth) {
+      if (data[mark] == kEof) return i;
+      mark += kTextBlock;
+    }
+  }
+  return i;
+}
+
+// The scan where CRs stop it, for the kind that looks nothing up: rounds passed by QuietPairs,
+// the one it stops at worked out exactly, and the vector before it too. A first character there
+// may start a match that a CR breaks (a CR is left out of a match), and such a CR lies no further
+// on than lastAt, in the round the pairs stopped at: no earlier round passed holds a CR.
+SCAN_INLINE std::size_t PairScan(const char* data, std::size_t size, const LineStops& stops) {
+  constexpr std::size_t kWidth = Vec::kWidth;
+  static_assert(kScanPrefix <= kWidth, "a match broken by a CR starts at most a vector before it");
+  ScanVectors v;
+  Prepare(stops, false, v);
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t from = i;
+    i = QuietPairs(data, size, i, v, stops.markAt);
+    const std::size_t before = i > from ? i - kWidth : i;
+    if (i + 2 * kWidth + kScanPrefix + 1 > size) {
+      i = before;
+      break;
+    }
+    for (std::size_t at = before; at < i + 2 * kWidth; at += kWidth) {
+      const unsigned into = StopIn(data, size, at, v, stops, false);
+      if (into < kWidth) return at + into;
+    }
+    i += 2 * kWidth;
+  }
+  return i + FindLineStopPortable(data + i, size - i, From(stops, i), nullptr);
+}
+
 // Placed at the start of a cache line: the scans' loops ran up to a quarter slower or faster by
 // where they fell within one, so that a change anywhere before them in this file moved them.
 __attribute__((aligned(64))) std::size_t WideFindLineStop(const char* data, std::size_t size, LineStops stops,
@@ -287,5 +343,10 @@ __attribute__((aligned(64))) std::size_t WideFindLineStop(const char* data, std:
   for (std::size_t k = 1; k < stops.length; ++k) {
     if (stops.text[k] == kEof) return FindLineStopPortable(data, size, stops, crs);
   }
-  return crs != nullptr ? WideScan<true>(data, size, stops, crs) : WideScan<false>(data, size, stops, crs);
+  if (crs != nullptr) return WideScan<true>(data, size, stops, crs);
+  if constexpr (!Vec::kLooksUp) {
+    return PairScan(data, size, stops);
+  } else {
+    return WideScan<false>(data, size, stops, crs);
+  }
 }
