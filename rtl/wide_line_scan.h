@@ -335,6 +335,71 @@ SCAN_INLINE std::size_t PairScan(const char* data, std::size_t size, const LineS
   return i + FindLineStopPortable(data + i, size - i, From(stops, i), nullptr);
 }
 
+// Where CRs are counted, the kind that looks nothing up passes a round unless it holds a LF or a
+// 0x1A at a mark place, or a first character that the second may follow, CRs left out: the
+// second stands in the round after its first byte, or only CRs lead out of it. A match starts
+// nowhere else, so that a line of first characters and CRs costs what a line of CRs costs. The
+// CRs of the rounds passed are added to crs. The first round from i that is not passed, or where
+// too few bytes are left for a round. A text of one character stops at every first character.
+__attribute__((noinline, aligned(32))) std::size_t QuietCounted(const char* data, std::size_t size, std::size_t i,
+                                                                const ScanVectors& v, const LineStops& stops,
+                                                                std::size_t& crs) noexcept {
+  using V = typename Vec::V;
+  constexpr std::size_t kWidth = Vec::kWidth;
+  const V lf = v.t.lf, cr = v.t.cr, first = v.t.chars[0], second = v.t.chars[1];
+  const auto roundFits = [size](std::size_t at) { return at + 2 * kWidth + kScanPrefix + 1 <= size; };
+  const bool single = stops.length == 1;
+  std::size_t mark = i + MarkDistance(i, stops.markAt);
+  bool stopped = false;
+  while (!stopped && roundFits(i)) {
+    // Byte counters, summed before any of them can pass 255.
+    V counters = Vec::Zero();
+    for (unsigned rounds = 0; rounds < 127 && roundFits(i); ++rounds, i += 2 * kWidth) {
+      const V low = Vec::Load(data + i);
+      const V high = Vec::Load(data + i + kWidth);
+      bool ends = !Vec::None(Vec::Or(Vec::Eq(low, lf), Vec::Eq(high, lf)));
+      if (mark < i + 2 * kWidth) {
+        ends = ends || data[mark] == kEof;
+        mark += kTextBlock;
+      }
+      if (ends || (!Vec::None(Vec::Or(Vec::Eq(low, first), Vec::Eq(high, first))) &&
+                   (single || data[i + 2 * kWidth] == kCr ||
+                    !Vec::None(Vec::Or(Vec::Eq(Vec::Load(data + i + 1), second),
+                                       Vec::Eq(Vec::Load(data + i + 1 + kWidth), second)))))) {
+        stopped = true;
+        break;
+      }
+      counters = Vec::Sub(Vec::Sub(counters, Vec::Eq(low, cr)), Vec::Eq(high, cr));
+    }
+    crs += Vec::Sum(counters);
+  }
+  return i;
+}
+
+// The scan where CRs are counted, for the kind that looks nothing up: rounds passed by
+// QuietCounted, the one it stops at worked out exactly.
+SCAN_INLINE std::size_t CountedScan(const char* data, std::size_t size, const LineStops& stops, std::size_t* crs) {
+  constexpr std::size_t kWidth = Vec::kWidth;
+  ScanVectors v;
+  Prepare(stops, true, v);
+  std::size_t i = 0;
+  for (;;) {
+    i = QuietCounted(data, size, i, v, stops, *crs);
+    if (i + 2 * kWidth + kScanPrefix + 1 > size) break;
+    for (std::size_t at = i; at < i + 2 * kWidth; at += kWidth) {
+      const unsigned into = StopIn(data, size, at, v, stops, true);
+      const unsigned crsHere = Vec::Mask(Vec::Eq(Vec::Load(data + at), v.t.cr));
+      if (into < kWidth) {
+        *crs += BitsBelow(crsHere, into);
+        return at + into;
+      }
+      *crs += BitsBelow(crsHere, 32);
+    }
+    i += 2 * kWidth;
+  }
+  return i + FindLineStopPortable(data + i, size - i, From(stops, i), crs);
+}
+
 // Placed at the start of a cache line: the scans' loops ran up to a quarter slower or faster by
 // where they fell within one, so that a change anywhere before them in this file moved them.
 __attribute__((aligned(64))) std::size_t WideFindLineStop(const char* data, std::size_t size, LineStops stops,
@@ -343,7 +408,13 @@ __attribute__((aligned(64))) std::size_t WideFindLineStop(const char* data, std:
   for (std::size_t k = 1; k < stops.length; ++k) {
     if (stops.text[k] == kEof) return FindLineStopPortable(data, size, stops, crs);
   }
-  if (crs != nullptr) return WideScan<true>(data, size, stops, crs);
+  if (crs != nullptr) {
+    if constexpr (!Vec::kLooksUp) {
+      return CountedScan(data, size, stops, crs);
+    } else {
+      return WideScan<true>(data, size, stops, crs);
+    }
+  }
   if constexpr (!Vec::kLooksUp) {
     return PairScan(data, size, stops);
   } else {
