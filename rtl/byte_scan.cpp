@@ -101,12 +101,9 @@ struct Vec {
   }
 };
 
-// Made for speed at its utmost: its loop then keeps its CR counts in a register, where made
-// only fast it stored and loaded them every round, which halved its speed on lines with CRs.
-#pragma GCC push_options
-#pragma GCC optimize("O3")
+// Made for speed, as the file is: made small, its loops where CRs are counted ran a fifth
+// slower; made for speed at its utmost, it took 1 KiB more of the exe and ran no faster.
 #include "rtl/wide_line_scan.h"
-#pragma GCC pop_options
 
 }  // namespace sse2
 #pragma GCC pop_options

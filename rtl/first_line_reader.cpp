@@ -16,6 +16,8 @@ namespace {
 // compares the whole text there. Nothing of the line is kept but the few characters a match may
 // start among at the end of a block.
 
+constexpr std::size_t kCacheLine = 64;
+
 std::size_t DistanceToMark(std::int64_t offset) {
   return MarkDistance(static_cast<std::uint64_t>(offset), 0);
 }
@@ -43,8 +45,7 @@ LineMatch FirstLineReader::Find(std::string_view text, std::int64_t from) {
       continue;
     }
     std::size_t crs = 0;
-    const std::size_t stop =
-        at_ + FindLineStop(block_.get() + at_, size_ - at_, StopsFor(text), countCrs_ ? &crs : nullptr);
+    const std::size_t stop = at_ + FindLineStop(block_ + at_, size_ - at_, StopsFor(text), countCrs_ ? &crs : nullptr);
     position_ += static_cast<std::int64_t>(stop - at_ - crs);
     at_ = stop;
     if (at_ == size_) continue;
@@ -75,7 +76,7 @@ FirstLineReader::Comparison FirstLineReader::CompareFrom(std::string_view text, 
   for (; at < size_; ++at) {
     const char c = block_[at];
     if (c == kCr) {
-      at += SkipCrs(block_.get() + at, size_ - at) - 1;
+      at += SkipCrs(block_ + at, size_ - at) - 1;
       continue;
     }
     if (EndsLineAt(at) || c != text[matched]) return Comparison::Mismatch;
@@ -114,7 +115,7 @@ LineMatch FirstLineReader::FindInHeld(std::string_view text, std::int64_t from) 
 void FirstLineReader::HoldRestOfBlock(std::size_t at) {
   for (; at < size_; ++at) {
     if (block_[at] == kCr) {
-      at += SkipCrs(block_.get() + at, size_ - at) - 1;
+      at += SkipCrs(block_ + at, size_ - at) - 1;
       continue;
     }
     held_ += block_[at];
@@ -138,10 +139,17 @@ bool FirstLineReader::ReadBlock() {
   at_ = 0;
   size_ = 0;
   countCrs_ = false;
-  // Made once, and not cleared: a read fills what is used of it.
-  if (!block_) block_ = std::make_unique_for_overwrite<char[]>(blockSize_);
+  // Made once, and not cleared: a read fills what is used of it. It starts a cache line: the
+  // SSE2 scan ran a fifth slower over a block that did not start a 16-byte one, and the heap
+  // promises no more than 8.
+  if (!block_) {
+    std::size_t room = blockSize_ + kCacheLine - 1;
+    storage_ = std::make_unique_for_overwrite<char[]>(room);
+    void* start = storage_.get();
+    block_ = static_cast<char*>(std::align(kCacheLine, blockSize_, start, room));
+  }
   DWORD done = 0;
-  if (!::ReadFile(file_, block_.get(), static_cast<DWORD>(blockSize_), &done, nullptr)) {
+  if (!::ReadFile(file_, block_, static_cast<DWORD>(blockSize_), &done, nullptr)) {
     Raise<EInOutError>(static_cast<std::uint32_t>(::GetLastError()));
   }
   size_ = done;

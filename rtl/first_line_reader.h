@@ -40,6 +40,9 @@ class FirstLineReader {
   // be the start of the file.
   explicit FirstLineReader(HANDLE file, std::size_t blockSize = kBlockSize) noexcept
       : file_(file), blockSize_(blockSize) {}
+  // The block lies in memory the reader owns: neither copied nor moved.
+  FirstLineReader(const FirstLineReader&) = delete;
+  FirstLineReader& operator=(const FirstLineReader&) = delete;
 
   // The first occurrence of text that starts at line position from or later. Each call goes on
   // reading where the one before stopped, so from must not lie before the previous match; the
@@ -71,7 +74,8 @@ class FirstLineReader {
   FileHandle owned_;
   HANDLE file_;
   std::size_t blockSize_;
-  std::unique_ptr<char[]> block_;          // the block read last
+  std::unique_ptr<char[]> storage_;        // the memory of the block
+  char* block_ = nullptr;                  // the block read last, in storage_ at a cache line's start
   std::size_t size_ = 0;                   // how many bytes of block_ it holds
   std::size_t at_ = 0;                     // the index in block_ of the next byte not yet taken
   std::int64_t blockOffset_ = 0;           // the file offset of block_[0]

@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -351,7 +352,13 @@ int ScanAlone(const std::vector<std::string>& args) {
   const rtl::FileHandle file(
       ::CreateFileA(args[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!file) return 1;
-  std::vector<char> block(rtl::FirstLineReader::kBlockSize);
+  // At a cache line's start, as the reader's block is.
+  struct alignas(64) Line {
+    char bytes[64];
+  };
+  static_assert(rtl::FirstLineReader::kBlockSize % sizeof(Line) == 0);
+  std::vector<Line> lines(rtl::FirstLineReader::kBlockSize / sizeof(Line));
+  const std::span<char> block(reinterpret_cast<char*>(lines.data()), rtl::FirstLineReader::kBlockSize);
   DWORD done = 0;
   if (!::ReadFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &done, nullptr) || done != block.size()) {
     return 1;
