@@ -1,6 +1,8 @@
 // The wide scans' body, written once for every vector kind: byte_scan.cpp includes it inside a
 // namespace of each kind, under that kind's target, after defining its Vec (the vector type V,
-// kWidth and the operations below). It includes nothing and has no include guard.
+// kWidth and the operations below). The kinds that look bytes up share one loop (WideScan); the
+// kind that does not has loops of its own (PairScan, CountedScan). It includes nothing and has no
+// include guard.
 
 struct TextVectors {
   typename Vec::V lf, cr, eof, chars[kScanPrefix];
@@ -102,16 +104,10 @@ SCAN_INLINE typename Vec::V EndsAt(typename Vec::V here, std::size_t i, const Sc
   return kCountCrs ? ends : Vec::Or(ends, Vec::Eq(here, v.t.cr));
 }
 
-// The bytes of here that may need a closer look: LF, CRs where they stop the scan, and the first
-// character; by the lookup where the vector kind has one, by a compare for each elsewhere.
-template <bool kCountCrs>
+// The bytes of here that may need a closer look, by the lookup: LF, CRs where they stop the
+// scan, and the first character.
 SCAN_INLINE typename Vec::V MayStop(typename Vec::V here, const ScanVectors& v) {
-  if constexpr (Vec::kLooksUp) {
-    return Vec::Eq(Vec::Lookup(v.entries, here), here);
-  } else {
-    const auto may = Vec::Or(Vec::Eq(here, v.t.lf), Vec::Eq(here, v.t.chars[0]));
-    return kCountCrs ? may : Vec::Or(may, Vec::Eq(here, v.t.cr));
-  }
+  return Vec::Eq(Vec::Lookup(v.entries, here), here);
 }
 
 // The places of firsts, which hold the first character at data[0, kWidth), that the second
@@ -164,8 +160,8 @@ SCAN_INLINE bool NeedsCloserLook(const char* data, typename Vec::V low, typename
   // Where CRs are counted, a round of first characters among CRs is passed by whether the
   // second character stands there at all (or only CRs lead out of it), before any first
   // character is looked at: lines of a first character and CRs cost little more than lines of
-  // CRs. The SSE2 scan asks it later: asked first, it took its counters' register away.
-  if (kCountCrs && Vec::kLooksUp && stops.length > 1 && !SecondMayFollow(data, v) &&
+  // CRs.
+  if (kCountCrs && stops.length > 1 && !SecondMayFollow(data, v) &&
       Vec::None(Vec::Or(Vec::Eq(low, v.t.lf), Vec::Eq(high, v.t.lf)))) {
     return false;
   }
@@ -180,13 +176,8 @@ SCAN_INLINE bool NeedsCloserLook(const char* data, typename Vec::V low, typename
   if (!Vec::None(pairs)) return true;
   V crsBy = Vec::Eq(highBehind, cr);
   if (kCountCrs) crsBy = Vec::Or(crsBy, Vec::Or(Vec::Eq(low, cr), Vec::Eq(high, cr)));
-  // The SSE2 scan asks first whether a second character stands in the round at all (or only CRs
-  // lead out of it), where CRs are many and the second character is not: its 16-byte vectors
-  // make telling which first characters it follows twice the work.
-  return !Vec::None(crsBy) &&
-         (stops.length == 1 ||
-          ((Vec::kLooksUp || SecondMayFollow(data, v)) &&
-           !Vec::None(Vec::Or(Followed(data, lowFirsts, v), Followed(data + kWidth, highFirsts, v)))));
+  return !Vec::None(crsBy) && (stops.length == 1 || !Vec::None(Vec::Or(Followed(data, lowFirsts, v),
+                                                                       Followed(data + kWidth, highFirsts, v))));
 }
 
 // Two vectors a round, with the text's first kScanPrefix characters and two bytes more readable
@@ -237,8 +228,8 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
     for (; roundFits(i); i += 2 * kWidth) {
       const V low = Vec::Load(data + i);
       const V high = Vec::Load(data + i + kWidth);
-      const V mayLow = MayStop<kCountCrs>(low, v);
-      const V mayHigh = MayStop<kCountCrs>(high, v);
+      const V mayLow = MayStop(low, v);
+      const V mayHigh = MayStop(high, v);
       bool markEnds = false;
       if (mark < i + 2 * kWidth) {
         markEnds = data[mark] == kEof;
@@ -248,9 +239,8 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
         // The SSSE3 scan sums the CRs counted so far first, so that no register holds its
         // counters while the round is looked at: kept there, the compiler gave them none in the
         // loop either, and every round waited for the last one's store. The AVX2 scan's sum
-        // costs more than it saves; the SSE2 scan, summing first, ran lines of CRs 15 % slower
-        // for first characters among CRs a quarter faster, still beyond their limit.
-        constexpr bool kSumFirst = kCountCrs && Vec::kLooksUp && kWidth == 16;
+        // costs more than it saves.
+        constexpr bool kSumFirst = kCountCrs && kWidth == 16;
         if (kSumFirst) count += Vec::Sum(counters);
         closer = NeedsCloserLook<kCountCrs>(data + i, low, high, mayLow, mayHigh, markEnds, v, stops);
         if (kSumFirst) {
