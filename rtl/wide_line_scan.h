@@ -271,9 +271,9 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
 
 // Where CRs stop the scan, the kind that looks nothing up passes a round only by the text's first
 // and last compared characters standing as in a match: every place is compared as a pair, so
-// that a line of first characters costs what plain text costs (against a test for line bytes and
-// first characters alone, plain text takes a fifth longer, and lines of first characters 40 %
-// less). Its loop has no more values than its eight registers hold. The first round of two
+// that a line of first characters costs what plain text costs (9 ms per 256 MiB in the cache,
+// where a test for line bytes and first characters alone took 10 on plain text and 17 on "NE"
+// repeated). Its loop has no more values than its eight registers hold. The first round of two
 // vectors from i that holds a line end or a CR, or such a pair, or a 0x1A at a mark place; or
 // where too few bytes are left for a round.
 __attribute__((noinline, aligned(32))) std::size_t QuietPairs(const char* data, std::size_t size, std::size_t i,
