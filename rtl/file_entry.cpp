@@ -26,10 +26,6 @@ std::int64_t Ticks(const LARGE_INTEGER& time) {
 constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
 static_assert(sizeof(LongFileIdentity) == 24, "laid out as the system's FILE_ID_INFO");
 
-FILETIME FileTimeOf(const LARGE_INTEGER& time) {
-  return {static_cast<DWORD>(time.LowPart), static_cast<DWORD>(time.HighPart)};
-}
-
 std::optional<LongFileIdentity> LongIdentityOf(HANDLE file) noexcept {
   LongFileIdentity longId{};
   if (!::GetFileInformationByHandleEx(file, kFileIdInfo, &longId, sizeof longId)) return std::nullopt;
@@ -129,26 +125,16 @@ FileMarks MarksAgain(HANDLE file, const FileMarks& earlier) noexcept {
   return marks;
 }
 
-std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE file, const FileMarks& marks) noexcept {
-  BY_HANDLE_FILE_INFORMATION info{};
+std::optional<EntryState> StateOf(HANDLE file) noexcept {
   FILE_BASIC_INFO basic{};
   FILE_STANDARD_INFO standard{};
-  if (!marks.id || !::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
-      !::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
-    if (!::GetFileInformationByHandle(file, &info)) return std::nullopt;
-    return info;
+  if (::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) &&
+      ::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
+    return EntryState{basic.FileAttributes, standard.NumberOfLinks};
   }
-  info.dwFileAttributes = basic.FileAttributes;
-  info.ftCreationTime = FileTimeOf(basic.CreationTime);
-  info.ftLastAccessTime = FileTimeOf(basic.LastAccessTime);
-  info.ftLastWriteTime = FileTimeOf(basic.LastWriteTime);
-  info.dwVolumeSerialNumber = marks.id->volume;
-  info.nFileSizeHigh = static_cast<DWORD>(standard.EndOfFile.HighPart);
-  info.nFileSizeLow = standard.EndOfFile.LowPart;
-  info.nNumberOfLinks = standard.NumberOfLinks;
-  info.nFileIndexHigh = marks.id->indexHigh;
-  info.nFileIndexLow = marks.id->indexLow;
-  return info;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file, &info)) return std::nullopt;
+  return EntryState{info.dwFileAttributes, info.nNumberOfLinks};
 }
 
 Sameness SameFile(const FileMarks& a, const FileMarks& b) noexcept {
@@ -173,16 +159,22 @@ FileHandle OpenEntry(const ExactPath& path, DWORD access) noexcept {
   return OpenLiteral(path.Literal(), access);
 }
 
-FileHandle OpenById(HANDLE volumeHint, const FileIdentity& id, DWORD access) noexcept {
+FileHandle OpenById(HANDLE volumeHint, const FileMarks& marks, DWORD access) noexcept {
+  std::uint64_t index = 0;
+  if (marks.index) {
+    index = *marks.index;
+  } else if (marks.id) {
+    index = IndexOf(*marks.id);
+  } else {
+    return FileHandle();
+  }
   FILE_ID_DESCRIPTOR descriptor{};
   descriptor.dwSize = sizeof descriptor;
   descriptor.Type = FileIdType;
-  descriptor.FileId.HighPart = static_cast<LONG>(id.indexHigh);
-  descriptor.FileId.LowPart = id.indexLow;
+  descriptor.FileId.QuadPart = static_cast<LONGLONG>(index);
   FileHandle file(::OpenFileById(volumeHint, &descriptor, access, kShareAll, nullptr, FILE_FLAG_BACKUP_SEMANTICS));
   // The index is unique only within its volume: what opened may be another volume's file.
-  const auto found = file ? IdentityOf(file.Get()) : std::nullopt;
-  if (!found || *found != id) file.Reset();
+  if (file && SameFile(MarksLike(file.Get(), marks), marks) != Sameness::Same) file.Reset();
   return file;
 }
 

@@ -60,9 +60,13 @@ FileMarks MarksLike(HANDLE file, const FileMarks& like) noexcept;
 // identities never change, so they are kept, and its times and size taken anew.
 FileMarks MarksAgain(HANDLE file, const FileMarks& earlier) noexcept;
 
-// What GetFileInformationByHandle tells of the open file, its identity taken from marks of it
-// that hold the 64-bit one (the rest costs the system little to tell); none where it tells nothing.
-std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE file, const FileMarks& marks) noexcept;
+// The open file's attributes and how many names it has, which cost the system little to tell
+// (unlike its identity); none where it tells neither.
+struct EntryState {
+  DWORD attributes = 0;
+  DWORD links = 0;
+};
+std::optional<EntryState> StateOf(HANDLE file) noexcept;
 
 enum class Sameness { Same, Different, Unknown };
 // By the strongest mark that both answer: the 128-bit identity, the identity, then the times and
@@ -77,9 +81,10 @@ bool Unchanged(const FileMarks& a, const FileMarks& b) noexcept;
 // handle, nor does it keep out one. Directories open too.
 FileHandle OpenEntry(const ExactPath& path, DWORD access) noexcept;
 
-// Opens the file whose identity is id on the volume of volumeHint (any handle on that volume),
-// with access, shared with everyone, whatever name it now has or none.
-FileHandle OpenById(HANDLE volumeHint, const FileIdentity& id, DWORD access) noexcept;
+// Opens the file that marks (taken with its index) tell, by its index on the volume of volumeHint
+// (any handle on that volume), with access, shared with everyone, whatever name it now has or
+// none; none where what opens is not that file.
+FileHandle OpenById(HANDLE volumeHint, const FileMarks& marks, DWORD access) noexcept;
 
 // A data file of a disk: not a directory, a pipe, a socket or a device.
 bool IsDiskFile(HANDLE entry) noexcept;

@@ -61,7 +61,7 @@ FileHandle HoldOldFile(const ExactPath& target, const FileMarks& oldMarks) {
 // no other name of the file ever loses it there.
 class PendingFile::ReadOnlyLift {
  public:
-  ReadOnlyLift(const HeldFolder& folder, const ExactPath& target, const std::optional<BY_HANDLE_FILE_INFORMATION>& old,
+  ReadOnlyLift(const HeldFolder& folder, const ExactPath& target, const std::optional<EntryState>& old,
                const FileMarks& oldMarks)
       : folder_(folder), target_(target), old_(old), oldMarks_(oldMarks) {}
   ReadOnlyLift(const ReadOnlyLift&) = delete;
@@ -70,18 +70,19 @@ class PendingFile::ReadOnlyLift {
   ~ReadOnlyLift() { PutBack(); }
 
   // Whether the target still resists a replace for its attribute.
-  bool Resists() const { return old_ && (old_->dwFileAttributes & FILE_ATTRIBUTE_READONLY) && !lifted_; }
+  bool Resists() const { return old_ && (old_->attributes & FILE_ATTRIBUTE_READONLY) && !lifted_; }
 
   // Lifts the attribute off the file under the target's name, once, and only when that is the
-  // very file that was read: another program's file put there keeps its own. True when lifted now.
+  // very file that was read: another program's file put there keeps its own. Only a file that its
+  // index can find again, to have the attribute back, loses it. True when lifted now.
   bool Lift() noexcept {
-    if (!Resists() || tried_) return false;
+    if (!Resists() || tried_ || !(oldMarks_.index || oldMarks_.id)) return false;
     tried_ = true;
     // Attribute access goes through a handle of its own, which Windows lets coexist with any
     // other; it is closed before the replace, which no open handle on the target allows.
     const FileHandle entry = OpenEntry(target_, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
     if (!entry || !IsOldFile(entry.Get())) return false;
-    lifted_ = SetAttributes(entry.Get(), old_->dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+    lifted_ = SetAttributes(entry.Get(), old_->attributes & ~FILE_ATTRIBUTE_READONLY);
     return lifted_;
   }
 
@@ -93,14 +94,14 @@ class PendingFile::ReadOnlyLift {
   }
 
   void PutBack() noexcept {
-    if (!lifted_ || (replaced_ && old_->nNumberOfLinks < 2)) return;
-    const FileHandle file = OpenById(folder_.Handle(), IdentityOf(*old_), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
-    if (file) SetAttributes(file.Get(), old_->dwFileAttributes);
+    if (!lifted_ || (replaced_ && old_->links < 2)) return;
+    const FileHandle file = OpenById(folder_.Handle(), oldMarks_, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+    if (file) SetAttributes(file.Get(), old_->attributes);
   }
 
   const HeldFolder& folder_;
   const ExactPath& target_;
-  const std::optional<BY_HANDLE_FILE_INFORMATION> old_;
+  const std::optional<EntryState> old_;
   const FileMarks oldMarks_;
   bool tried_ = false;
   bool lifted_ = false;
@@ -130,26 +131,27 @@ void PendingFile::Replace(TFileStream& old) {
   stream_.Flush();
   // The old file's identities were taken when it was opened, and cannot have changed since.
   const FileMarks oldMarks = old.Marks(Index::Wanted);
-  const std::optional<BY_HANDLE_FILE_INFORMATION> oldInfo = InformationOf(old.Handle(), oldMarks);
+  const std::optional<EntryState> oldState = StateOf(old.Handle());
   // Best effort: a file system that keeps no such attributes takes the copy as it is.
-  if (oldInfo) SetAttributes(stream_.Handle(), oldInfo->dwFileAttributes & kKeptAttributes);
-  ReadOnlyLift readOnly(folder_, target_, oldInfo, oldMarks);
+  if (oldState) SetAttributes(stream_.Handle(), oldState->attributes & kKeptAttributes);
+  ReadOnlyLift readOnly(folder_, target_, oldState, oldMarks);
   RenameIntoPlace(readOnly, &oldMarks, &old);
   old.Close();
 }
 
 void PendingFile::PutInPlace() {
   stream_.Flush();
-  std::optional<BY_HANDLE_FILE_INFORMATION> standing;
+  std::optional<EntryState> standing;
   FileMarks standingMarks;
   {
     // Closed before the rename: Windows replaces no file that a handle has open.
     const FileHandle entry = OpenEntry(target_, FILE_READ_ATTRIBUTES);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (entry && !IsNameSurrogate(entry.Get()) && folder_.Places(entry.Get(), target_) &&
-        ::GetFileInformationByHandle(entry.Get(), &info) && info.nNumberOfLinks == 1) {
-      standing = info;
-      standingMarks = MarksOf(entry.Get());
+    if (entry && !IsNameSurrogate(entry.Get()) && folder_.Places(entry.Get(), target_)) {
+      const std::optional<EntryState> state = StateOf(entry.Get());
+      if (state && state->links == 1) {
+        standing = state;
+        standingMarks = MarksOf(entry.Get(), Index::Wanted);
+      }
     }
   }
   ReadOnlyLift readOnly(folder_, target_, standing, standingMarks);

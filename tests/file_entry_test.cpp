@@ -165,12 +165,13 @@ TEST(FileEntry, AnIdentityOpensItsFileThroughAHandleOnTheFolder) {
   ScratchDir dir;
   dir.Write("a.dat", "a");
   const rtl::FileHandle a = OpenForReading(dir.PathOf("a.dat"));
-  const auto id = rtl::IdentityOf(a.Get());
-  ASSERT_TRUE(id);
+  const rtl::FileMarks marks = rtl::MarksOf(a.Get(), rtl::Index::Wanted);
+  ASSERT_TRUE(marks.index);
   const rtl::FileHandle folder = rtl::OpenEntry(testing_support::Exact(dir.Path()), FILE_READ_ATTRIBUTES);
-  const rtl::FileHandle byId = rtl::OpenById(folder.Get(), *id, FILE_READ_ATTRIBUTES);
+  const rtl::FileHandle byId = rtl::OpenById(folder.Get(), marks, FILE_READ_ATTRIBUTES);
   ASSERT_TRUE(byId);
-  EXPECT_EQ(rtl::IdentityOf(byId.Get()), id);
+  EXPECT_EQ(rtl::IdentityOf(byId.Get()), rtl::IdentityOf(a.Get()));
+  EXPECT_FALSE(rtl::OpenById(folder.Get(), rtl::MarksOf(a.Get()), FILE_READ_ATTRIBUTES)) << "marks without an index";
 }
 
 // An index is unique only within its volume: a system that opens another volume's file of the
@@ -188,8 +189,8 @@ TEST(FileEntry, AFileOpenedByIdentityIsCheckedToBeTheOneAskedFor) {
             return ::CreateFileA(other.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
           }));
   const rtl::FileHandle a = OpenForReading(dir.PathOf("a.dat"));
-  const auto id = rtl::IdentityOf(a.Get());
-  ASSERT_TRUE(id);
+  const rtl::FileMarks marks = rtl::MarksOf(a.Get(), rtl::Index::Wanted);
+  ASSERT_TRUE(marks.index);
   const rtl::FileHandle folder = rtl::OpenEntry(testing_support::Exact(dir.Path()), FILE_READ_ATTRIBUTES);
-  EXPECT_FALSE(rtl::OpenById(folder.Get(), *id, FILE_READ_ATTRIBUTES));
+  EXPECT_FALSE(rtl::OpenById(folder.Get(), marks, FILE_READ_ATTRIBUTES));
 }

@@ -47,31 +47,20 @@ TEST(TFileStream, MarksKeepTheFilesIdentitiesAndTellItsSizeAnew) {
   EXPECT_FALSE(rtl::Unchanged(first, again));
 }
 
-// What the system's one costly call tells of a file, told from marks taken before and the
-// cheap queries: the attributes, the names, the identity, the size and the last write.
-TEST(TFileStream, InformationFromMarksIsWhatTheSystemTells) {
+// A file's attributes and how many names it has, told by the system's cheap queries as its one
+// costly call tells them.
+TEST(TFileStream, StateIsWhatTheSystemTells) {
   const testing_support::ScratchDir dir;
   dir.Write("kept.dat", "kept");
   const std::string path = dir.PathOf("kept.dat");
   ASSERT_TRUE(::CreateHardLinkA(dir.PathOf("second name.dat").c_str(), path.c_str(), nullptr));
   ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
   const rtl::TFileStream stream(testing_support::Exact(path), rtl::FileMode::OpenReadExclusive);
-  // Marks that hold the 64-bit identity, as a file system without the 128-bit one gives them,
-  // spare the system's call; marks without it have the call made.
-  rtl::FileMarks withId = rtl::MarksOf(stream.Handle(), rtl::Index::Wanted);
-  const rtl::FileMarks withoutId = withId;
-  withId.id = rtl::IdentityOf(stream.Handle());
   BY_HANDLE_FILE_INFORMATION system{};
   ASSERT_TRUE(::GetFileInformationByHandle(stream.Handle(), &system));
-  for (const rtl::FileMarks& marks : {withId, withoutId}) {
-    const auto told = rtl::InformationOf(stream.Handle(), marks);
-    ASSERT_TRUE(told);
-    EXPECT_EQ(told->dwFileAttributes, system.dwFileAttributes);
-    EXPECT_EQ(told->nNumberOfLinks, 2u) << "the file has a second name";
-    EXPECT_EQ(rtl::IdentityOf(*told), rtl::IdentityOf(system));
-    EXPECT_EQ(told->nFileSizeLow, system.nFileSizeLow);
-    EXPECT_EQ(told->ftLastWriteTime.dwLowDateTime, system.ftLastWriteTime.dwLowDateTime);
-    EXPECT_EQ(told->ftLastWriteTime.dwHighDateTime, system.ftLastWriteTime.dwHighDateTime);
-  }
+  const auto told = rtl::StateOf(stream.Handle());
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->attributes, system.dwFileAttributes);
+  EXPECT_EQ(told->links, 2u) << "the file has a second name";
   ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
