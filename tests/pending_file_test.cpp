@@ -88,6 +88,47 @@ TEST_F(PendingFileTest, PutInPlaceLiftsReadOnlyOnlyOffAFileWithNoOtherName) {
   ::SetFileAttributesA(shared.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A read-only file with a second name has the attribute lifted for the replace, and given back
+// to the name that keeps it, which the file's index finds. Where no index is told, it is not
+// lifted: the second name would keep the file writable for good.
+namespace {
+
+std::unique_ptr<testing_support::ImportHook> noIndexAlone;
+std::unique_ptr<testing_support::ImportHook> noInformation;
+LONG WINAPI NoIndexAlone(HANDLE file, void* io, void* information, ULONG size, int kind) {
+  constexpr int kFileInternalInformation = 6;
+  if (kind == kFileInternalInformation) return static_cast<LONG>(0xC0000003L);  // STATUS_INVALID_INFO_CLASS
+  return testing_support::OriginalOf<decltype(&NoIndexAlone)>(*noIndexAlone)(file, io, information, size, kind);
+}
+BOOL WINAPI NoInformation(HANDLE, BY_HANDLE_FILE_INFORMATION*) {
+  ::SetLastError(ERROR_INVALID_FUNCTION);
+  return FALSE;
+}
+
+}  // namespace
+
+TEST_F(PendingFileTest, ReadOnlyIsNotLiftedOffAFileThatNoIndexFindsAgain) {
+  const testing_support::ReadOnlyFilesResistReplace windows;
+  const ScratchDir outside;
+  const std::string second = outside.PathOf("second name.dat");
+  const testing_support::FilesOpenByIdAnywhere volume({testing_support::FromAnsi(second)});
+  dir_.Write("settings.dat", "old bytes");
+  ASSERT_TRUE(
+      testing_support::MakeHardLink(testing_support::FromAnsi(second), testing_support::FromAnsi(target_.Ansi())));
+  ASSERT_TRUE(::SetFileAttributesA(target_.Ansi().c_str(), FILE_ATTRIBUTE_READONLY));
+  noIndexAlone = std::make_unique<testing_support::ImportHook>("ntdll.dll", "NtQueryInformationFile",
+                                                               reinterpret_cast<void*>(&NoIndexAlone));
+  noInformation = std::make_unique<testing_support::ImportHook>("kernel32.dll", "GetFileInformationByHandle",
+                                                                reinterpret_cast<void*>(&NoInformation));
+  EXPECT_THROW(ReplaceWith("new bytes"), rtl::EFReplaceError);
+  noInformation.reset();
+  noIndexAlone.reset();
+  EXPECT_EQ(dir_.Read("settings.dat"), "old bytes");
+  EXPECT_NE(::GetFileAttributesA(second.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_FALSE(dir_.Exists("settings.dat.new"));
+  ::SetFileAttributesA(second.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(PendingFileTest, OneThatNeverTakesAPlaceLeavesNothingBehind) {
   {
     rtl::PendingFile copy(folder_, target_, ".new");
