@@ -94,11 +94,7 @@ bool Rename(HANDLE entry, const ExactPath& target, FILE_INFO_BY_HANDLE_CLASS kin
 std::optional<FileIdentity> IdentityOf(HANDLE file) noexcept {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(file, &info)) return std::nullopt;
-  return IdentityOf(info);
-}
-
-FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) noexcept {
-  return {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+  return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
 FileMarks MarksOf(HANDLE file, Index index) noexcept {

@@ -25,8 +25,6 @@ struct FileIdentity {
 
 // The identity of the open file; none when the file system does not tell it.
 std::optional<FileIdentity> IdentityOf(HANDLE file) noexcept;
-// The identity that information read off a file's handle names.
-FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) noexcept;
 
 // A file's 128-bit identity, as Windows 8 and later give it (their FILE_ID_INFO, which the
 // headers of the oldest system the program runs on lack).
