@@ -121,10 +121,16 @@ SCAN_INLINE typename Vec::V Followed(const char* data, typename Vec::V firsts, c
 
 // Whether the second character may follow a first character of the round at data[0, 2 kWidth),
 // CRs left out: it stands somewhere in the round after its first byte, or only CRs lead out of it.
-SCAN_INLINE bool SecondMayFollow(const char* data, const ScanVectors& v) {
+SCAN_INLINE bool SecondMayFollow(const char* data, typename Vec::V second) {
   const auto seconds =
-      Vec::Or(Vec::Eq(Vec::Load(data + 1), v.t.chars[1]), Vec::Eq(Vec::Load(data + 1 + Vec::kWidth), v.t.chars[1]));
+      Vec::Or(Vec::Eq(Vec::Load(data + 1), second), Vec::Eq(Vec::Load(data + 1 + Vec::kWidth), second));
   return !Vec::None(seconds) || data[2 * Vec::kWidth] == kCr;
+}
+
+// Whether a round of two vectors at data[at] fits in data[0, size), with the text's first
+// kScanPrefix characters and two bytes more readable behind it.
+SCAN_INLINE bool RoundFits(std::size_t at, std::size_t size) {
+  return at + 2 * Vec::kWidth + kScanPrefix + 1 <= size;
 }
 
 // The first stop in data[i, i + kWidth), worked out exactly, or kWidth when there is none: a line
@@ -161,7 +167,7 @@ SCAN_INLINE bool NeedsCloserLook(const char* data, typename Vec::V low, typename
   // second character stands there at all (or only CRs lead out of it), before any first
   // character is looked at: lines of a first character and CRs cost little more than lines of
   // CRs.
-  if (kCountCrs && stops.length > 1 && !SecondMayFollow(data, v) &&
+  if (kCountCrs && stops.length > 1 && !SecondMayFollow(data, v.t.chars[1]) &&
       Vec::None(Vec::Or(Vec::Eq(low, v.t.lf), Vec::Eq(high, v.t.lf)))) {
     return false;
   }
@@ -205,7 +211,6 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
     return at + into;
   };
   std::size_t i = 0;
-  const auto roundFits = [size](std::size_t at) { return at + 2 * kWidth + kScanPrefix + 1 <= size; };
   if (!v.looksUp) {
     // A first character that the lookup cannot tell apart: each vector is looked at exactly.
     for (; i + kWidth + kScanPrefix + 1 <= size; i += kWidth) {
@@ -223,9 +228,9 @@ SCAN_INLINE std::size_t WideScan(const char* data, std::size_t size, const LineS
   const V cr = v.t.cr;
   // The next mark place at or after the round.
   std::size_t mark = i + MarkDistance(i, stops.markAt);
-  for (; roundFits(i); i += 2 * kWidth) {
+  for (; RoundFits(i, size); i += 2 * kWidth) {
     bool closer = false;
-    for (; roundFits(i); i += 2 * kWidth) {
+    for (; RoundFits(i, size); i += 2 * kWidth) {
       const V low = Vec::Load(data + i);
       const V high = Vec::Load(data + i + kWidth);
       const V mayLow = MayStop(low, v);
@@ -283,7 +288,7 @@ __attribute__((noinline, aligned(32))) std::size_t QuietPairs(const char* data, 
   const V lf = v.t.lf, cr = v.t.cr, first = v.t.chars[0], last = v.last;
   const char* const behind = data + v.lastAt;
   std::size_t mark = i + MarkDistance(i, markAt);
-  for (; i + 2 * kWidth + kScanPrefix + 1 <= size; i += 2 * kWidth) {
+  for (; RoundFits(i, size); i += 2 * kWidth) {
     const V low = Vec::Load(data + i);
     const V high = Vec::Load(data + i + kWidth);
     const V pairs = Vec::Or(Vec::And(Vec::Eq(low, first), Vec::Eq(Vec::Load(behind + i), last)),
@@ -312,7 +317,7 @@ SCAN_INLINE std::size_t PairScan(const char* data, std::size_t size, const LineS
     const std::size_t from = i;
     i = QuietPairs(data, size, i, v, stops.markAt);
     const std::size_t before = i > from ? i - kWidth : i;
-    if (i + 2 * kWidth + kScanPrefix + 1 > size) {
+    if (!RoundFits(i, size)) {
       i = before;
       break;
     }
@@ -337,14 +342,13 @@ __attribute__((noinline, aligned(32))) std::size_t QuietCounted(const char* data
   using V = typename Vec::V;
   constexpr std::size_t kWidth = Vec::kWidth;
   const V lf = v.t.lf, cr = v.t.cr, first = v.t.chars[0], second = v.t.chars[1];
-  const auto roundFits = [size](std::size_t at) { return at + 2 * kWidth + kScanPrefix + 1 <= size; };
   const bool single = stops.length == 1;
   std::size_t mark = i + MarkDistance(i, stops.markAt);
   bool stopped = false;
-  while (!stopped && roundFits(i)) {
+  while (!stopped && RoundFits(i, size)) {
     // Byte counters, summed before any of them can pass 255.
     V counters = Vec::Zero();
-    for (unsigned rounds = 0; rounds < 127 && roundFits(i); ++rounds, i += 2 * kWidth) {
+    for (unsigned rounds = 0; rounds < 127 && RoundFits(i, size); ++rounds, i += 2 * kWidth) {
       const V low = Vec::Load(data + i);
       const V high = Vec::Load(data + i + kWidth);
       bool ends = !Vec::None(Vec::Or(Vec::Eq(low, lf), Vec::Eq(high, lf)));
@@ -353,9 +357,7 @@ __attribute__((noinline, aligned(32))) std::size_t QuietCounted(const char* data
         mark += kTextBlock;
       }
       if (ends || (!Vec::None(Vec::Or(Vec::Eq(low, first), Vec::Eq(high, first))) &&
-                   (single || data[i + 2 * kWidth] == kCr ||
-                    !Vec::None(Vec::Or(Vec::Eq(Vec::Load(data + i + 1), second),
-                                       Vec::Eq(Vec::Load(data + i + 1 + kWidth), second)))))) {
+                   (single || SecondMayFollow(data + i, second)))) {
         stopped = true;
         break;
       }
@@ -375,7 +377,7 @@ SCAN_INLINE std::size_t CountedScan(const char* data, std::size_t size, const Li
   std::size_t i = 0;
   for (;;) {
     i = QuietCounted(data, size, i, v, stops, *crs);
-    if (i + 2 * kWidth + kScanPrefix + 1 > size) break;
+    if (!RoundFits(i, size)) break;
     for (std::size_t at = i; at < i + 2 * kWidth; at += kWidth) {
       const unsigned into = StopIn(data, size, at, v, stops, true);
       const unsigned crsHere = Vec::Mask(Vec::Eq(Vec::Load(data + at), v.t.cr));
