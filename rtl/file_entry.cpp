@@ -48,6 +48,10 @@ std::optional<std::uint64_t> IndexOf(HANDLE file) noexcept {
   return id ? std::optional(IndexOf(*id)) : std::nullopt;
 }
 
+void TakeIndex(HANDLE file, FileMarks& marks) noexcept {
+  marks.index = marks.id ? std::optional(IndexOf(*marks.id)) : IndexOf(file);
+}
+
 // The times and size, which cost the system little to tell.
 void TakeTimesAndSize(HANDLE file, FileMarks& marks) noexcept {
   FILE_BASIC_INFO basic{};
@@ -102,7 +106,7 @@ FileMarks MarksOf(HANDLE file, Index index) noexcept {
   marks.longId = LongIdentityOf(file);
   // Where both are told, the 128-bit identity decides alone.
   if (!marks.longId) marks.id = IdentityOf(file);
-  if (index == Index::Wanted) marks.index = marks.id ? std::optional(IndexOf(*marks.id)) : IndexOf(file);
+  if (index == Index::Wanted) TakeIndex(file, marks);
   TakeTimesAndSize(file, marks);
   return marks;
 }
@@ -115,10 +119,17 @@ FileMarks MarksLike(HANDLE file, const FileMarks& like) noexcept {
   return marks;
 }
 
-FileMarks MarksAgain(HANDLE file, const FileMarks& earlier) noexcept {
+FileMarks MarksAgain(HANDLE file, const FileMarks& earlier, Index index) noexcept {
   FileMarks marks = earlier;
+  if (index == Index::Wanted && !marks.index) TakeIndex(file, marks);
   TakeTimesAndSize(file, marks);
   return marks;
+}
+
+std::optional<std::uint64_t> IndexIn(const FileMarks& marks) noexcept {
+  if (marks.index) return marks.index;
+  if (marks.id) return IndexOf(*marks.id);
+  return std::nullopt;
 }
 
 std::optional<EntryState> StateOf(HANDLE file) noexcept {
@@ -156,18 +167,12 @@ FileHandle OpenEntry(const ExactPath& path, DWORD access) noexcept {
 }
 
 FileHandle OpenById(HANDLE volumeHint, const FileMarks& marks, DWORD access) noexcept {
-  std::uint64_t index = 0;
-  if (marks.index) {
-    index = *marks.index;
-  } else if (marks.id) {
-    index = IndexOf(*marks.id);
-  } else {
-    return FileHandle();
-  }
+  const std::optional<std::uint64_t> index = IndexIn(marks);
+  if (!index) return FileHandle();
   FILE_ID_DESCRIPTOR descriptor{};
   descriptor.dwSize = sizeof descriptor;
   descriptor.Type = FileIdType;
-  descriptor.FileId.QuadPart = static_cast<LONGLONG>(index);
+  descriptor.FileId.QuadPart = static_cast<LONGLONG>(*index);
   FileHandle file(::OpenFileById(volumeHint, &descriptor, access, kShareAll, nullptr, FILE_FLAG_BACKUP_SEMANTICS));
   // The index is unique only within its volume: what opened may be another volume's file.
   if (file && SameFile(MarksLike(file.Get(), marks), marks) != Sameness::Same) file.Reset();

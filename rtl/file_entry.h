@@ -55,8 +55,12 @@ FileMarks MarksOf(HANDLE file, Index index = Index::IfNeeded) noexcept;
 // The marks of file that tell it against like: the identities that like holds, strongest first.
 FileMarks MarksLike(HANDLE file, const FileMarks& like) noexcept;
 // The marks of a file through the handle that earlier were taken through: an open file's
-// identities never change, so they are kept, and its times and size taken anew.
-FileMarks MarksAgain(HANDLE file, const FileMarks& earlier) noexcept;
+// identities never change, so they are kept (the 64-bit index taken once asked for), and its
+// times and size taken anew.
+FileMarks MarksAgain(HANDLE file, const FileMarks& earlier, Index index = Index::IfNeeded) noexcept;
+// The 64-bit index that marks hold, taken alone or within the 64-bit identity; none where they
+// hold neither.
+std::optional<std::uint64_t> IndexIn(const FileMarks& marks) noexcept;
 
 // The open file's attributes and how many names it has, which cost the system little to tell
 // (unlike its identity); none where it tells neither.

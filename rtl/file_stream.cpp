@@ -111,11 +111,8 @@ void TFileStream::Flush() {
 }
 
 FileMarks TFileStream::Marks(Index index) noexcept {
-  if (!marks_ || (index == Index::Wanted && !marks_->index)) {
-    marks_ = MarksOf(handle_.Get(), index);
-    return *marks_;
-  }
-  return MarksAgain(handle_.Get(), *marks_);
+  marks_ = marks_ ? MarksAgain(handle_.Get(), *marks_, index) : MarksOf(handle_.Get(), index);
+  return *marks_;
 }
 
 }  // namespace rtl

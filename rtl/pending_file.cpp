@@ -76,7 +76,7 @@ class PendingFile::ReadOnlyLift {
   // very file that was read: another program's file put there keeps its own. Only a file that its
   // index can find again, to have the attribute back, loses it. True when lifted now.
   bool Lift() noexcept {
-    if (!Resists() || tried_ || !(oldMarks_.index || oldMarks_.id)) return false;
+    if (!Resists() || tried_ || !IndexIn(oldMarks_)) return false;
     tried_ = true;
     // Attribute access goes through a handle of its own, which Windows lets coexist with any
     // other; it is closed before the replace, which no open handle on the target allows.

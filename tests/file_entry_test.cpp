@@ -139,15 +139,19 @@ TEST(FileEntry, TheIndexAskedForIsTheSystemsWithoutAskingTheVolumeAgain) {
   const std::uint64_t systemIndex = (std::uint64_t{system.nFileIndexHigh} << 32) | system.nFileIndexLow;
 
   rtl::FileMarks marks;
+  rtl::FileMarks later;
+  const rtl::FileMarks withoutIndex = rtl::MarksOf(a.Get());
   {
     volumeAsked = 0;
     countVolumeQueries = std::make_unique<testing_support::ImportHook>("kernel32.dll", "GetFileInformationByHandle",
                                                                        reinterpret_cast<void*>(&CountedInformation));
     marks = rtl::MarksOf(a.Get(), rtl::Index::Wanted);
+    later = rtl::MarksAgain(a.Get(), withoutIndex, rtl::Index::Wanted);
     countVolumeQueries.reset();
   }
   ASSERT_TRUE(marks.longId && marks.index);
   EXPECT_EQ(*marks.index, systemIndex);
+  EXPECT_EQ(later.index, marks.index) << "asked for after the identities were taken";
   EXPECT_EQ(volumeAsked, 0) << "the volume was asked twice of one handle";
   EXPECT_NE(*rtl::MarksOf(b.Get(), rtl::Index::Wanted).index, systemIndex);
 
