@@ -18,6 +18,7 @@
 #include "tests/support/file_holder.h"
 #include "tests/support/import_hook.h"
 #include "tests/support/links.h"
+#include "tests/support/refused_queries.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/text.h"
 #include "tests/support/time_limit.h"
@@ -93,13 +94,6 @@ TEST_F(PendingFileTest, PutInPlaceLiftsReadOnlyOnlyOffAFileWithNoOtherName) {
 // lifted: the second name would keep the file writable for good.
 namespace {
 
-std::unique_ptr<testing_support::ImportHook> noIndexAlone;
-std::unique_ptr<testing_support::ImportHook> noInformation;
-LONG WINAPI NoIndexAlone(HANDLE file, void* io, void* information, ULONG size, int kind) {
-  constexpr int kFileInternalInformation = 6;
-  if (kind == kFileInternalInformation) return static_cast<LONG>(0xC0000003L);  // STATUS_INVALID_INFO_CLASS
-  return testing_support::OriginalOf<decltype(&NoIndexAlone)>(*noIndexAlone)(file, io, information, size, kind);
-}
 BOOL WINAPI NoInformation(HANDLE, BY_HANDLE_FILE_INFORMATION*) {
   ::SetLastError(ERROR_INVALID_FUNCTION);
   return FALSE;
@@ -116,13 +110,12 @@ TEST_F(PendingFileTest, ReadOnlyIsNotLiftedOffAFileThatNoIndexFindsAgain) {
   ASSERT_TRUE(
       testing_support::MakeHardLink(testing_support::FromAnsi(second), testing_support::FromAnsi(target_.Ansi())));
   ASSERT_TRUE(::SetFileAttributesA(target_.Ansi().c_str(), FILE_ATTRIBUTE_READONLY));
-  noIndexAlone = std::make_unique<testing_support::ImportHook>("ntdll.dll", "NtQueryInformationFile",
-                                                               reinterpret_cast<void*>(&NoIndexAlone));
-  noInformation = std::make_unique<testing_support::ImportHook>("kernel32.dll", "GetFileInformationByHandle",
-                                                                reinterpret_cast<void*>(&NoInformation));
-  EXPECT_THROW(ReplaceWith("new bytes"), rtl::EFReplaceError);
-  noInformation.reset();
-  noIndexAlone.reset();
+  {
+    const testing_support::IndexAloneRefused refused;
+    const testing_support::ImportHook noInformation("kernel32.dll", "GetFileInformationByHandle",
+                                                    reinterpret_cast<void*>(&NoInformation));
+    EXPECT_THROW(ReplaceWith("new bytes"), rtl::EFReplaceError);
+  }
   EXPECT_EQ(dir_.Read("settings.dat"), "old bytes");
   EXPECT_NE(::GetFileAttributesA(second.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
   EXPECT_FALSE(dir_.Exists("settings.dat.new"));
